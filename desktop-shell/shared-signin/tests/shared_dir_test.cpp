@@ -1,0 +1,71 @@
+#include "shared_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vumak::signin {
+namespace {
+
+// Sets the directory's environment variables for one case and puts the old values back.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+      set(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(SharedDir, HashWorkedExamples) {
+  EXPECT_EQ(shared_dir_hash("/home/user"), 0x09ba673du);
+  EXPECT_EQ(shared_dir_hash(""), 0x84222325u);
+  EXPECT_EQ(shared_dir_hash("a"), 0x8601ec8cu);
+}
+
+TEST(SharedDir, FromEnvironment) {
+  using V = std::optional<std::string>;
+  const V unset;
+  const struct {
+    V own, runtime, tmpdir, home;
+    std::string expected;
+  } cases[] = {
+      {unset, "/run/user/1000", unset, "/home/user", "/run/user/1000/vumak-signin-09ba673d"},
+      {"", "/run/user/1000", unset, "/home/user", "/run/user/1000/vumak-signin-09ba673d"},
+      {"/some/dir", "/run/user/1000", "/t", "/home/user", "/some/dir"},
+      {"/some/dir/", unset, unset, unset, "/some/dir/"},
+      {unset, "/run/user/1000/", unset, "/home/user", "/run/user/1000/vumak-signin-09ba673d"},
+      {unset, "", "/var/tmp", "/home/user", "/var/tmp/vumak-signin-09ba673d"},
+      {unset, unset, "/var/tmp", "a", "/var/tmp/vumak-signin-8601ec8c"},
+      {unset, "", unset, "/home/user", "/tmp/vumak-signin-09ba673d"},
+      {unset, unset, "", "/home/user", "vumak-signin-09ba673d"},  // an empty TMPDIR is taken as it is
+      {unset, "/run/user/1000", unset, unset, "/run/user/1000/vumak-signin-84222325"},
+      {unset, "/run/user/1000", unset, "", "/run/user/1000/vumak-signin-84222325"},
+      {unset, "/run/user/1000", unset, "/home/\xFF", "/run/user/1000/vumak-signin-84222325"},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv env({{"VUMAK_SIGNIN_DIR", c.own}, {"XDG_RUNTIME_DIR", c.runtime}, {"TMPDIR", c.tmpdir}, {"HOME", c.home}});
+    EXPECT_EQ(shared_dir().string(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vumak::signin
