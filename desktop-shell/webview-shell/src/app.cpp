@@ -1,0 +1,89 @@
+#include "vumak/shell/app.h"
+
+#include "app_impl.h"
+#include "vumak/shell/main_thread.h"
+
+namespace vumak::shell {
+namespace {
+
+void on_activate(GApplication* application, gpointer data) {
+  auto& impl = *static_cast<App::Impl*>(data);
+  if (impl.setup_done) return;
+  impl.setup_done = true;
+  if (!impl.setup) return;
+  if (auto done = impl.setup(*impl.owner); !done) {
+    impl.setup_error = Error{ErrorKind::Setup, done.error()};
+    g_application_quit(application);
+  }
+}
+
+}  // namespace
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
+
+App::~App() {
+  std::vector<std::shared_ptr<WindowCore>> open;
+  {
+    std::lock_guard lock(impl_->windows_mutex);
+    for (const auto& [label, core] : impl_->windows) {
+      if (core) open.push_back(core);
+    }
+  }
+  for (const auto& core : open) {
+    if (core->alive) gtk_widget_destroy(GTK_WIDGET(core->window.get()));
+  }
+}
+
+std::expected<int, Error> App::run() {
+  // The program reads its own command line; GApplication would refuse a URL as a file to open.
+  const int status = g_application_run(G_APPLICATION(impl_->gtk_app.get()), 0, nullptr);
+  if (impl_->setup_error) return std::unexpected(*impl_->setup_error);
+  if (impl_->exit_requested.load()) return impl_->exit_code.load();
+  return status;
+}
+
+void App::exit(int code) {
+  impl_->exit_code.store(code);
+  impl_->exit_requested.store(true);
+  post_to_main([app = impl_->gtk_app.get()] { g_application_quit(G_APPLICATION(app)); });
+}
+
+std::optional<Window> App::get_window(std::string_view label) const {
+  std::lock_guard lock(impl_->windows_mutex);
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end() || !it->second) return std::nullopt;
+  return Window(it->second);
+}
+
+std::vector<Window> App::windows() const {
+  std::lock_guard lock(impl_->windows_mutex);
+  std::vector<Window> all;
+  for (const auto& [label, core] : impl_->windows) {
+    if (core) all.emplace_back(core);
+  }
+  return all;
+}
+
+const AppConfig& App::config() const { return impl_->config; }
+
+std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {
+  claim_main_thread();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(Error{ErrorKind::Display, "cannot open the display"});
+  }
+  auto impl = std::make_unique<App::Impl>();
+  impl->config = std::move(config_);
+  impl->setup = std::move(setup_);
+  const char* id = impl->config.use_application_id ? impl->config.identifier.c_str() : nullptr;
+  if (id != nullptr && !g_application_id_is_valid(id)) {
+    return std::unexpected(Error{ErrorKind::Setup, "invalid application id " + impl->config.identifier});
+  }
+  impl->gtk_app = adopt(gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS));
+  App::Impl* raw = impl.get();
+  impl->activate = SignalConnection(
+      impl->gtk_app.get(),
+      g_signal_connect(impl->gtk_app.get(), "activate", G_CALLBACK(on_activate), raw));
+  return std::unique_ptr<App>(new App(std::move(impl)));
+}
+
+}  // namespace vumak::shell

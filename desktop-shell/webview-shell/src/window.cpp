@@ -1,0 +1,338 @@
+#include "vumak/shell/window.h"
+
+#include <cmath>
+
+#include "app_impl.h"
+#include "vumak/shell/local_scheme.h"
+#include "vumak/shell/main_thread.h"
+
+namespace vumak::shell {
+namespace {
+
+Error closed_error() { return Error{ErrorKind::WindowClosed, "the window is closed"}; }
+
+int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+void emit(WindowCore& core, WindowEvent::Kind kind) {
+  const Window handle(core.shared_from_this());
+  const WindowEvent event{kind};
+  // A handler may add handlers; iterate over a copy.
+  const auto handlers = core.handlers;
+  for (const auto& handler : handlers) handler(handle, event);
+}
+
+void on_active_changed(GObject*, GParamSpec*, gpointer data) {
+  auto& core = *static_cast<WindowCore*>(data);
+  const bool active = gtk_window_is_active(core.window.get()) != FALSE;
+  if (active == core.active) return;
+  core.active = active;
+  emit(core, active ? WindowEvent::Kind::FocusGained : WindowEvent::Kind::FocusLost);
+}
+
+void on_destroyed(GtkWidget*, gpointer data) {
+  auto& core = *static_cast<WindowCore*>(data);
+  const auto keep = core.shared_from_this();
+  core.alive = false;
+  emit(core, WindowEvent::Kind::Destroyed);
+  {
+    std::lock_guard lock(core.app->windows_mutex);
+    auto it = core.app->windows.find(core.label);
+    if (it != core.app->windows.end() && it->second == keep) core.app->windows.erase(it);
+  }
+  core.on_active.disconnect();
+  core.on_destroy.disconnect();
+  core.handlers.clear();
+  core.webview.reset();
+  core.window.reset();
+}
+
+// Runs `step` with the live window on the main thread.
+template <class F>
+auto on_window(const std::shared_ptr<WindowCore>& core, F step) {
+  using R = std::invoke_result_t<F&, WindowCore&>;
+  return call_on_main([core, step = std::move(step)]() mutable -> R {
+    if (!core->alive) return std::unexpected(closed_error());
+    return step(*core);
+  });
+}
+
+void add_user_script(WebKitUserContentManager* content, const std::string& source,
+                     bool main_frame_only) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(),
+      main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// The shell's own scripts, which run before any other. The invoke channel's script, which
+// carries this run's key, goes here.
+std::vector<InitScript> internal_scripts(const AppConfig&) { return {}; }
+
+}  // namespace
+
+std::string WindowUrl::address() const { return is_local ? local_page_url(text) : text; }
+
+WindowBuilder::WindowBuilder(App& app, std::string label, WindowUrl url) : app_(app) {
+  spec_.label = std::move(label);
+  spec_.url = std::move(url);
+}
+
+WindowBuilder& WindowBuilder::title(std::string title) {
+  spec_.title = std::move(title);
+  return *this;
+}
+WindowBuilder& WindowBuilder::inner_size(double width, double height) {
+  spec_.inner_size = {width, height};
+  return *this;
+}
+WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
+  spec_.min_inner_size = LogicalSize{width, height};
+  return *this;
+}
+WindowBuilder& WindowBuilder::maximized(bool on) {
+  spec_.maximized = on;
+  return *this;
+}
+WindowBuilder& WindowBuilder::visible(bool on) {
+  spec_.visible = on;
+  return *this;
+}
+WindowBuilder& WindowBuilder::focused(bool on) {
+  spec_.focused = on;
+  return *this;
+}
+WindowBuilder& WindowBuilder::icon(RgbaImage icon) {
+  spec_.icon = icon;
+  return *this;
+}
+WindowBuilder& WindowBuilder::initialization_script(std::string source, bool main_frame_only) {
+  spec_.init_scripts.push_back({std::move(source), main_frame_only});
+  return *this;
+}
+
+std::expected<Window, Error> WindowBuilder::build() {
+  App::Impl& impl = *app_.impl_;
+  {
+    std::lock_guard lock(impl.windows_mutex);
+    if (!impl.windows.try_emplace(spec_.label, nullptr).second) {
+      return std::unexpected(Error{ErrorKind::DuplicateLabel,
+                                   "a window with the label `" + spec_.label + "` already exists"});
+    }
+  }
+  return call_on_main([&impl, spec = spec_]() mutable { return create_window(impl, std::move(spec)); });
+}
+
+std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec spec) {
+  auto unregister = [&] {
+    std::lock_guard lock(app.windows_mutex);
+    app.windows.erase(spec.label);
+  };
+  auto context = app.ensure_web_context();
+  if (!context) {
+    unregister();
+    return std::unexpected(context.error());
+  }
+
+  auto content = adopt(webkit_user_content_manager_new());
+  // Order matters: the page API must exist before the window's own scripts use it.
+  for (const auto& script : internal_scripts(app.config)) {
+    add_user_script(content.get(), script.source, script.main_frame_only);
+  }
+  for (const auto& source : app.config.page_api_scripts) add_user_script(content.get(), source, true);
+  for (const auto& script : spec.init_scripts) {
+    add_user_script(content.get(), script.source, script.main_frame_only);
+  }
+  // The invoke channel's script message handler (with reply) is registered on `content` here.
+
+  auto core = std::make_shared<WindowCore>();
+  core->app = &app;
+  core->label = spec.label;
+  core->webview = retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
+                                                      "user-content-manager", content.get(),
+                                                      nullptr)));
+  core->window = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = core->window.get();
+
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, to_pixels(spec.inner_size.width),
+                              to_pixels(spec.inner_size.height));
+  if (spec.min_inner_size) {
+    // A hint to the window manager, which then refuses smaller sizes.
+    GdkGeometry geometry{};
+    geometry.min_width = to_pixels(spec.min_inner_size->width);
+    geometry.min_height = to_pixels(spec.min_inner_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.icon) {
+    if (auto pixbuf = make_pixbuf(*spec.icon)) gtk_window_set_icon(window, pixbuf->get());
+  } else if (GdkPixbuf* icon = app.default_window_icon()) {
+    gtk_window_set_icon(window, icon);
+  }
+  if (spec.maximized) gtk_window_maximize(window);
+  if (!spec.focused) gtk_window_set_focus_on_map(window, FALSE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(core->webview.get()));
+  gtk_window_set_application(window, app.gtk_app.get());
+
+  core->on_destroy = SignalConnection(
+      window, g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), core.get()));
+  core->on_active = SignalConnection(
+      window, g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed),
+                               core.get()));
+  {
+    std::lock_guard lock(app.windows_mutex);
+    app.windows[spec.label] = core;
+  }
+
+  const std::string address = spec.url.address();
+  webkit_web_view_load_uri(core->webview.get(), address.c_str());
+  if (spec.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+    if (spec.focused) {
+      gtk_widget_grab_focus(GTK_WIDGET(core->webview.get()));
+      gtk_window_present(window);
+    }
+  } else {
+    gtk_widget_show(GTK_WIDGET(core->webview.get()));
+  }
+  return Window(std::move(core));
+}
+
+const std::string& Window::label() const { return core_->label; }
+
+std::expected<std::string, Error> Window::url() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<std::string, Error> {
+    const char* uri = webkit_web_view_get_uri(core.webview.get());
+    if (uri == nullptr) return std::unexpected(Error{ErrorKind::Operation, "the webview has no address"});
+    return std::string(uri);
+  });
+}
+
+std::expected<std::string, Error> Window::title() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<std::string, Error> {
+    const char* title = gtk_window_get_title(core.window.get());
+    return std::string(title != nullptr ? title : "");
+  });
+}
+
+std::expected<bool, Error> Window::is_maximized() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<bool, Error> {
+    return gtk_window_is_maximized(core.window.get()) != FALSE;
+  });
+}
+
+std::expected<bool, Error> Window::is_visible() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<bool, Error> {
+    return gtk_widget_get_visible(GTK_WIDGET(core.window.get())) != FALSE;
+  });
+}
+
+std::expected<void, Error> Window::show() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_widget_show_all(GTK_WIDGET(core.window.get()));
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::hide() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_widget_hide(GTK_WIDGET(core.window.get()));
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::set_focus() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_present(core.window.get());
+    gtk_widget_grab_focus(GTK_WIDGET(core.webview.get()));
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::set_title(std::string title) const {
+  return on_window(core_, [title = std::move(title)](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_set_title(core.window.get(), title.c_str());
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::maximize() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_maximize(core.window.get());
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::unmaximize() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_unmaximize(core.window.get());
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::set_fullscreen(bool on) const {
+  return on_window(core_, [on](WindowCore& core) -> std::expected<void, Error> {
+    if (on) {
+      gtk_window_fullscreen(core.window.get());
+    } else {
+      gtk_window_unfullscreen(core.window.get());
+    }
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::set_decorations(bool on) const {
+  return on_window(core_, [on](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_set_decorated(core.window.get(), on ? TRUE : FALSE);
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::set_size(LogicalSize size) const {
+  return on_window(core_, [size](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_resize(core.window.get(), to_pixels(size.width), to_pixels(size.height));
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::center() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    GtkWindow* window = core.window.get();
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkMonitor* monitor = native != nullptr ? gdk_display_get_monitor_at_window(display, native)
+                                            : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::unexpected(Error{ErrorKind::Operation, "no monitor"});
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::close() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    gtk_window_close(core.window.get());
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::with_webview(std::function<void(WebKitWebView*)> step) const {
+  return on_window(core_, [step = std::move(step)](WindowCore& core) -> std::expected<void, Error> {
+    step(core.webview.get());
+    return {};
+  });
+}
+
+void Window::on_event(WindowEventHandler handler) const {
+  post_to_main([core = core_, handler = std::move(handler)] {
+    if (core->alive) core->handlers.push_back(handler);
+  });
+}
+
+}  // namespace vumak::shell

@@ -1,0 +1,57 @@
+#include "setup.h"
+
+#include "boot_language.h"
+#include "download_slot.h"
+#include "fatal.h"
+#include "init_script.h"
+#include "locale_env.h"
+#include "vumak/url/url.h"
+
+namespace vumak::app {
+namespace {
+
+// A page beginning "http" is a remote address; anything else selects the local stub page.
+shell::WindowUrl window_url_for(const std::string& page) {
+  if (!page.starts_with("http")) return shell::WindowUrl::local("index.html");
+  auto parsed = url::parse(page);
+  if (!parsed) fatal("invalid start address: " + std::string(url::describe(parsed.error())));
+  return shell::WindowUrl::external(parsed->href());
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup_app(const SetupCapture& capture, shell::App& app) {
+  // 1. The self-update state.
+  app.emplace_state<DownloadSlot>();
+
+  // 2. Start decision: the shared sign-in's hand-off page or the start address; until it
+  //    exists, the start address.
+  const std::string page = capture.start_address;
+
+  // 3. Page to window address.
+  auto address = window_url_for(page);
+
+  // 4. Boot language.
+  const auto language = boot_language(locale_env_from_process());
+
+  // 5. The window `main`; its init script carries the start address, never the hand-off page.
+  auto main_window = app.window_builder("main", std::move(address))
+                         .title(capture.title)
+                         .inner_size(1280, 800)
+                         .min_inner_size(480, 360)
+                         .maximized(true)
+                         .visible(true)
+                         .initialization_script(
+                             main_window_init_script(capture.start_address, language), true)
+                         .build();
+  if (!main_window) return std::unexpected("cannot create the main window: " + main_window.error().message);
+
+  // 6. Media: WebRTC and media streams in the main webview.
+  // 7. Permission policy, with the start address's host, when it begins with "http".
+  // 8. Sign-out watching: focus hook and watcher thread, while shared sign-in is on.
+
+  // 9.
+  return {};
+}
+
+}  // namespace vumak::app

@@ -1,0 +1,57 @@
+#include "start_address.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "vumak/settings.h"
+
+namespace vumak::app {
+namespace {
+
+constexpr std::string_view panel = settings::panel_url;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+class StartAddress : public testing::TestWithParam<Case> {};
+
+TEST_P(StartAddress, Chooses) {
+  EXPECT_EQ(choose_start_address(GetParam().args, panel), GetParam().expected);
+}
+
+const std::string own = "https://app.vumak.example";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StartAddress,
+    testing::Values(
+        Case{"no_argument", {"prog"}, std::string(panel)},
+        Case{"no_arguments_at_all", {}, std::string(panel)},
+        Case{"own_host_any_path_verbatim",
+             {"prog", own + "/other/path?q=1&r=a b#frag"},
+             own + "/other/path?q=1&r=a b#frag"},
+        Case{"own_host_other_port", {"prog", own + ":8443/x"}, own + ":8443/x"},
+        Case{"upper_case_kept_as_typed",
+             {"prog", "HTTPS://APP.VUMAK.EXAMPLE/App/Ostrel"},
+             "HTTPS://APP.VUMAK.EXAMPLE/App/Ostrel"},
+        Case{"own_host_plain_http", {"prog", "http://app.vumak.example/app/ostrel"}, std::string(panel)},
+        Case{"other_host", {"prog", "https://foreign.example/app/ostrel"}, std::string(panel)},
+        Case{"sub_host_is_another_host", {"prog", "https://x.app.vumak.example/"}, std::string(panel)},
+        Case{"not_a_url", {"prog", "no url at all"}, std::string(panel)},
+        Case{"empty_argument", {"prog", ""}, std::string(panel)},
+        Case{"relative_reference", {"prog", "/app/ostrel"}, std::string(panel)},
+        Case{"invalid_utf8", {"prog", "https://app.vumak.example/\xff"}, std::string(panel)},
+        Case{"further_arguments_ignored", {"prog", own + "/a", "https://foreign.example/"}, own + "/a"},
+        Case{"only_argument_one_counts", {"prog", "x", own + "/a"}, std::string(panel)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartAddress, UnparsablePanelAddressWins) {
+  const std::vector<std::string> args{"prog", "https://app.vumak.example/x"};
+  EXPECT_EQ(choose_start_address(args, "no panel"), "no panel");
+}
+
+}  // namespace
+}  // namespace vumak::app
