@@ -59,7 +59,8 @@ PermissionManifest area_manifest(std::string_view area) {
     if (c.area != area) continue;
     insert_record(m, allow_record(c.command));
     insert_record(m, deny_record(c.command));
-    if (c.in_default_set) defaults.push_back(permission_identifier(PermissionKind::Allow, c.command));
+    if (c.in_default_set)
+      defaults.push_back(permission_identifier(PermissionKind::Allow, c.command));
   }
   m.default_set = default_group(std::move(defaults));
   return m;

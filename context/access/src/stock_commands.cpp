@@ -15,7 +15,7 @@ struct AreaCounts {
 
 // The sizes the area manifests are made to; a slip in the table fails the build, not a test.
 constexpr AreaCounts expected_counts[] = {
-    {"app", 15, 8},   {"event", 4, 4},    {"image", 5, 5},     {"menu", 22, 22},   {"path", 8, 8},
+    {"app", 15, 8},      {"event", 4, 4},  {"image", 5, 5},    {"menu", 22, 22},   {"path", 8, 8},
     {"resources", 1, 1}, {"tray", 12, 12}, {"webview", 18, 4}, {"window", 78, 28},
 };
 

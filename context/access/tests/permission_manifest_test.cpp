@@ -49,7 +49,7 @@ std::string dashed(std::string_view command) {
 
 TEST(ManifestTable, IteratesInKeyByteOrder) {
   const std::vector<std::string> want = {
-      "__app-acl__", "core",      "core:app",  "core:event",   "core:image",  "core:menu",
+      "__app-acl__", "core",           "core:app",  "core:event",   "core:image",  "core:menu",
       "core:path",   "core:resources", "core:tray", "core:webview", "core:window",
   };
   EXPECT_EQ(keys_of(table()), want);
@@ -62,10 +62,17 @@ TEST(ManifestTable, RecordAndDefaultSetSizes) {
     std::optional<std::size_t> default_names;
   };
   const Case cases[] = {
-      {"__app-acl__", 40, std::nullopt}, {"core", 0, 9},       {"core:app", 30, 8},
-      {"core:event", 8, 4},              {"core:image", 10, 5}, {"core:menu", 44, 22},
-      {"core:path", 16, 8},              {"core:resources", 2, 1}, {"core:tray", 24, 12},
-      {"core:webview", 36, 4},           {"core:window", 156, 28},
+      {"__app-acl__", 40, std::nullopt},
+      {"core", 0, 9},
+      {"core:app", 30, 8},
+      {"core:event", 8, 4},
+      {"core:image", 10, 5},
+      {"core:menu", 44, 22},
+      {"core:path", 16, 8},
+      {"core:resources", 2, 1},
+      {"core:tray", 24, 12},
+      {"core:webview", 36, 4},
+      {"core:window", 156, 28},
   };
   std::size_t records = 0;
   std::size_t default_names = 0;
@@ -117,7 +124,8 @@ TEST(PermissionNames, EveryUnderscoreBecomesADashAndNothingElseChanges) {
       {PermissionKind::Allow, "vumak_open_app_window", "allow-vumak-open-app-window"},
       {PermissionKind::Deny, "vumak_signin_forget_here", "deny-vumak-signin-forget-here"},
       {PermissionKind::Deny, "tts_available", "deny-tts-available"},
-      {PermissionKind::Allow, "set_visible_on_all_workspaces", "allow-set-visible-on-all-workspaces"},
+      {PermissionKind::Allow, "set_visible_on_all_workspaces",
+       "allow-set-visible-on-all-workspaces"},
       {PermissionKind::Allow, "emit_to", "allow-emit-to"},
       {PermissionKind::Allow, "listen", "allow-listen"},
       {PermissionKind::Deny, "Mixed__Case_", "deny-Mixed--Case-"},
@@ -174,9 +182,9 @@ TEST(CoreManifest, DefaultSetJoinsTheAreaSetsInStoredOrder) {
   const PermissionManifest& core = manifest(core_key);
   EXPECT_TRUE(core.permissions.empty());
   const std::vector<std::string> want = {
-      "core:path:default",     "core:event:default", "core:window:default",
-      "core:webview:default",  "core:app:default",   "core:image:default",
-      "core:resources:default", "core:menu:default", "core:tray:default",
+      "core:path:default",      "core:event:default", "core:window:default",
+      "core:webview:default",   "core:app:default",   "core:image:default",
+      "core:resources:default", "core:menu:default",  "core:tray:default",
   };
   ASSERT_TRUE(core.default_set.has_value());
   EXPECT_EQ(core.default_set->permissions, want);
@@ -243,16 +251,15 @@ TEST(StockCommands, FixedNamesOfThePageApi) {
     bool in_default_set;
   };
   const Case cases[] = {
-      {"app", "name", true},     {"app", "version", true},     {"app", "identifier", true},
-      {"event", "listen", true}, {"event", "unlisten", true},  {"event", "emit", true},
+      {"app", "name", true},      {"app", "version", true},    {"app", "identifier", true},
+      {"event", "listen", true},  {"event", "unlisten", true}, {"event", "emit", true},
       {"event", "emit_to", true}, {"window", "close", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.area) + "|" + std::string(c.command));
-    auto it = std::find_if(std::begin(stock_commands), std::end(stock_commands),
-                           [&](const StockCommand& s) {
-                             return s.area == c.area && s.command == c.command;
-                           });
+    auto it = std::find_if(
+        std::begin(stock_commands), std::end(stock_commands),
+        [&](const StockCommand& s) { return s.area == c.area && s.command == c.command; });
     ASSERT_NE(it, std::end(stock_commands));
     EXPECT_EQ(it->in_default_set, c.in_default_set);
   }

@@ -84,7 +84,7 @@ struct GrantTables {
 // entries. Fails on a permission name that resolves to nothing, a cycle of sets, or a glob or
 // URL pattern that does not compile.
 std::expected<GrantTables, std::string> build_grant_tables(const ManifestTable& manifests,
-                                                          const Capability& capability);
+                                                           const Capability& capability);
 
 struct AccessTables {
   ManifestTable manifests;
@@ -97,6 +97,8 @@ struct AccessTables {
 // malformed origin setting) is fatal: the message goes to standard error and the process
 // aborts.
 AccessTables build_access_tables();
+// The same for another capability; as fatal when it does not resolve.
+AccessTables build_access_tables(const Capability& capability);
 
 // Where a call comes from. A remote origin refers to the caller's parsed page address, which
 // must outlive the resolve_grant call; nothing is copied.
