@@ -100,9 +100,14 @@ std::expected<std::string, ParseError> parse_host(std::string_view input, bool i
     return out;
   }
   if (is_opaque) return parse_opaque_host(input);
-  std::string decoded = percent_decode(input);
-  if (!is_valid_utf8(decoded)) decoded = replace_invalid_utf8(decoded);
-  auto ascii_domain = domain_to_ascii(decoded);
+  std::string decoded;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    if (!is_valid_utf8(decoded)) decoded = replace_invalid_utf8(decoded);
+    domain = decoded;
+  }
+  auto ascii_domain = domain_to_ascii(domain);
   if (!ascii_domain) return ascii_domain;
   if (ends_in_a_number(*ascii_domain)) {
     auto address = parse_ipv4(*ascii_domain);

@@ -73,15 +73,20 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) 
   if (is_ascii(domain)) {
     // An ASCII domain is only lowercased, whatever ToASCII would report (web compatibility:
     // an "xn--" label that fails validity must still parse).
-    result.assign(domain);
-    for (char& ch : result) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
+    result.resize(domain.size());
+    bool forbidden = false;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+      const auto c = static_cast<unsigned char>(domain[i]);
+      forbidden |= is_forbidden_domain_code_point(c);
+      result[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
-  } else {
-    auto converted = uts46_to_ascii(domain);
-    if (!converted) return converted;
-    result = std::move(*converted);
+    if (result.empty()) return std::unexpected(ParseError::DomainToAscii);
+    if (forbidden) return std::unexpected(ParseError::DomainInvalidCodePoint);
+    return result;
   }
+  auto converted = uts46_to_ascii(domain);
+  if (!converted) return converted;
+  result = std::move(*converted);
   if (result.empty()) return std::unexpected(ParseError::DomainToAscii);
   for (const char ch : result) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) {

@@ -30,13 +30,15 @@ inline void append_percent_encoded_byte(std::string& out, unsigned char b) {
 
 // Appends `bytes` (valid UTF-8), each byte in `table` percent-encoded.
 inline void append_encoded(std::string& out, std::string_view bytes, const EncodeTable& table) {
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (table.contains(b)) {
-      append_percent_encoded_byte(out, b);
-    } else {
-      out.push_back(ch);
-    }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Copy what needs no encoding in one piece; most input is such.
+    std::size_t end = i;
+    while (end < bytes.size() && !table.contains(static_cast<unsigned char>(bytes[end]))) ++end;
+    out.append(bytes.data() + i, end - i);
+    if (end == bytes.size()) break;
+    append_percent_encoded_byte(out, static_cast<unsigned char>(bytes[end]));
+    i = end + 1;
   }
 }
 

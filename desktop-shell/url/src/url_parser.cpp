@@ -71,6 +71,7 @@ class Parser {
         state_override_(state_override),
         state_(state_override.value_or(State::SchemeStart)) {
     special_ = url_.is_special();
+    buffer_.reserve(input.size());
   }
 
   std::expected<void, ParseError> run();
@@ -106,6 +107,18 @@ class Parser {
     url_.has_opaque_path = base_->has_opaque_path;
   }
   bool is_path_separator(int ch) const { return ch == '/' || (special_ && ch == '\\'); }
+
+  // c and the run of code points after it that `plain` accepts; c must be one it accepts. A state
+  // takes such a run at once, as processing it code point by code point would, and leaves the
+  // pointer on its last code point.
+  template <typename Plain>
+  std::string_view take_run(Plain plain) {
+    const auto start = static_cast<std::size_t>(pointer_);
+    std::size_t end = start + 1;
+    while (end < input_.size() && plain(static_cast<unsigned char>(input_[end]))) ++end;
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+    return input_.substr(start, end - start);
+  }
 
   std::string_view input_;
   const Url* base_;
@@ -300,7 +313,9 @@ std::expected<void, ParseError> Parser::run() {
           buffer_.clear();
           state_ = State::Host;
         } else {
-          buffer_.push_back(static_cast<char>(c));
+          buffer_.append(take_run([this](unsigned char ch) {
+            return ch != '@' && ch != '?' && ch != '#' && !is_path_separator(ch);
+          }));
         }
         break;
 
@@ -333,10 +348,14 @@ std::expected<void, ParseError> Parser::run() {
           buffer_.clear();
           state_ = State::PathStart;
           if (has_override) return {};
-        } else {
-          if (c == '[') inside_brackets_ = true;
-          if (c == ']') inside_brackets_ = false;
+        } else if (c == '[' || c == ']') {
+          inside_brackets_ = c == '[';
           buffer_.push_back(static_cast<char>(c));
+        } else {
+          buffer_.append(take_run([this](unsigned char ch) {
+            return (ch != ':' || inside_brackets_) && ch != '[' && ch != ']' && ch != '?' &&
+                   ch != '#' && !is_path_separator(ch);
+          }));
         }
         break;
 
@@ -457,6 +476,7 @@ std::expected<void, ParseError> Parser::run() {
         break;
 
       case State::Path:
+        if (url_.path.capacity() == 0) url_.path.reserve(4);
         if (c == kEof || is_path_separator(c) || (!has_override && (c == '?' || c == '#'))) {
           const bool separator = is_path_separator(c);
           if (is_double_dot_segment(buffer_)) {
@@ -468,7 +488,7 @@ std::expected<void, ParseError> Parser::run() {
             if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) {
               buffer_[1] = ':';
             }
-            url_.path.push_back(std::move(buffer_));
+            url_.path.push_back(buffer_);
           }
           buffer_.clear();
           if (c == '?') {
@@ -480,7 +500,11 @@ std::expected<void, ParseError> Parser::run() {
             state_ = State::Fragment;
           }
         } else {
-          detail::append_encoded(buffer_, static_cast<unsigned char>(c), path_set);
+          detail::append_encoded(buffer_, take_run([this, has_override](unsigned char ch) {
+                                   return !is_path_separator(ch) &&
+                                          (has_override || (ch != '?' && ch != '#'));
+                                 }),
+                                 path_set);
         }
         break;
 
@@ -501,7 +525,10 @@ std::expected<void, ParseError> Parser::run() {
             url_.path.front() += ' ';
           }
         } else if (c != kEof) {
-          detail::append_encoded(url_.path.front(), static_cast<unsigned char>(c), c0_control_set);
+          detail::append_encoded(
+              url_.path.front(),
+              take_run([](unsigned char ch) { return ch != '?' && ch != '#' && ch != ' '; }),
+              c0_control_set);
         }
         break;
 
@@ -511,16 +538,19 @@ std::expected<void, ParseError> Parser::run() {
           url_.fragment.emplace();
           state_ = State::Fragment;
         } else if (c != kEof) {
-          // UTF-8 is stateless, so encoding byte by byte equals encoding the whole buffer.
-          detail::append_encoded(*url_.query, static_cast<unsigned char>(c),
-                                 special_ ? special_query_set : query_set);
+          // UTF-8 is stateless, so encoding as we go equals encoding the whole buffer at the end.
+          detail::append_encoded(
+              *url_.query,
+              take_run([has_override](unsigned char ch) { return has_override || ch != '#'; }),
+              special_ ? special_query_set : query_set);
         }
         break;
 
       case State::Fragment:
         if (!url_.fragment) url_.fragment.emplace();
         if (c != kEof) {
-          detail::append_encoded(*url_.fragment, static_cast<unsigned char>(c), fragment_set);
+          detail::append_encoded(*url_.fragment, take_run([](unsigned char) { return true; }),
+                                 fragment_set);
         }
         break;
     }
@@ -541,9 +571,11 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
     while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   }
-  bool has_tab_or_newline = false;
-  for (const char ch : input) has_tab_or_newline = has_tab_or_newline || is_ascii_tab_or_newline(ch);
-  if (!has_tab_or_newline) return input;
+  // memchr is far quicker than a loop testing three bytes.
+  if (input.find('\t') == std::string_view::npos && input.find('\n') == std::string_view::npos &&
+      input.find('\r') == std::string_view::npos) {
+    return input;
+  }
   std::string cleaned;
   cleaned.reserve(input.size());
   for (const char ch : input) {

@@ -1,6 +1,8 @@
 #include "url_utf8.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace vumak::url::detail {
 namespace {
@@ -44,6 +46,13 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t* vali
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
+  // ASCII eight bytes at a time first: addresses rarely hold anything else.
+  while (i + 8 <= bytes.size()) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, bytes.data() + i, 8);
+    if ((chunk & 0x8080808080808080u) != 0) break;
+    i += 8;
+  }
   while (i < bytes.size()) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;

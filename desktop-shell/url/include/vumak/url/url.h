@@ -96,9 +96,12 @@ struct Url {
   void set_password(std::string_view value);
 };
 
-// The basic URL parser. `url` and `state_override` are for setter-style parsing: the parser
-// starts in `state_override` and modifies `*url` in place.
+// The basic URL parser. Input is UTF-8; invalid sequences count as U+FFFD.
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
+// The basic URL parser with `url` and a state override, as the URL setters and URL Pattern's
+// canonicalization run it: starts in `state_override` and modifies `url` in place. The scheme
+// state's refusals (special to non-special and the like) give ParseError::Unchanged; on another
+// failure `url` may already be partly modified, as with the standard's algorithm.
 std::expected<void, ParseError> parse_with_override(std::string_view input, Url& url,
                                                     State state_override);
 
@@ -114,7 +117,8 @@ enum class EncodeSet : std::uint8_t {
   FormUrlencoded,
 };
 
-// UTF-8 percent-encode `input` with `set` (spaceAsPlus applies only to FormUrlencoded).
+// UTF-8 percent-encode `input` with `set`; invalid UTF-8 counts as U+FFFD. With `space_as_plus`
+// a space becomes "+" (the urlencoded serializer uses it with FormUrlencoded).
 std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_plus = false);
 // Percent-decode bytes ("%41" -> "A"; malformed escapes are kept).
 std::string percent_decode(std::string_view input);
