@@ -45,6 +45,10 @@ using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+struct ItemListFree {
+  void operator()(GList* p) const { g_list_free_full(p, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListFree>;
 
 std::string error_text(GError* error, std::string_view fallback) {
   const ErrorPtr owned(error);
@@ -99,9 +103,29 @@ std::expected<void, std::string> vault_store(const VaultTarget& target, std::str
   if (!entry) return std::unexpected(std::move(entry.error()));
   const ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   GError* error = nullptr;
-  const gboolean stored = secret_service_store_sync(entry->service.get(), &shared_schema(), entry->attributes.get(),
-                                                    SECRET_COLLECTION_DEFAULT, item_label, value.get(), nullptr, &error);
-  if (!stored || error != nullptr) return std::unexpected(error_text(error, "the keyring could not be written"));
+  // Whoever stored the item (another application, under another schema name, in another
+  // collection) it is the same item: update it in place rather than add a second one.
+  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+  const ItemList items(
+      secret_service_search_sync(entry->service.get(), &shared_schema(), entry->attributes.get(), flags, nullptr, &error));
+  if (error != nullptr) return std::unexpected(error_text(error, "the keyring could not be searched"));
+  if (!items) {
+    // No schema, so that the item carries only the two identifying attributes.
+    const gboolean stored = secret_service_store_sync(entry->service.get(), nullptr, entry->attributes.get(),
+                                                      SECRET_COLLECTION_DEFAULT, item_label, value.get(), nullptr, &error);
+    if (!stored || error != nullptr) return std::unexpected(error_text(error, "the keyring could not be written"));
+    return {};
+  }
+  auto* first = static_cast<SecretItem*>(items.get()->data);
+  if (!secret_item_set_secret_sync(first, value.get(), nullptr, &error) || error != nullptr) {
+    return std::unexpected(error_text(error, "the keyring could not be written"));
+  }
+  // A second copy would let a reader find the old secret.
+  for (GList* rest = items.get()->next; rest != nullptr; rest = rest->next) {
+    if (!secret_item_delete_sync(static_cast<SecretItem*>(rest->data), nullptr, &error) || error != nullptr) {
+      return std::unexpected(error_text(error, "a second keyring item could not be deleted"));
+    }
+  }
   return {};
 }
 
