@@ -5,17 +5,16 @@
 #include "fatal.h"
 #include "init_script.h"
 #include "locale_env.h"
-#include "vumak/url/url.h"
+#include "start_address.h"
 
 namespace vumak::app {
 namespace {
 
-// A page beginning "http" is a remote address; anything else selects the local stub page.
 shell::WindowUrl window_url_for(const std::string& page) {
-  if (!page.starts_with("http")) return shell::WindowUrl::local("index.html");
-  auto parsed = url::parse(page);
-  if (!parsed) fatal("invalid start address: " + std::string(url::describe(parsed.error())));
-  return shell::WindowUrl::external(parsed->href());
+  auto address = window_address_for(page);
+  if (!address) fatal("invalid start address: " + std::string(url::describe(address.error())));
+  if (!*address) return shell::WindowUrl::local("index.html");
+  return shell::WindowUrl::external(std::move(**address));
 }
 
 }  // namespace

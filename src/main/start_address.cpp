@@ -1,7 +1,6 @@
 #include "start_address.h"
 
 #include "vumak/url/unicode.h"
-#include "vumak/url/url.h"
 
 namespace vumak::app {
 
@@ -15,6 +14,13 @@ std::string choose_start_address(std::span<const std::string> args, std::string_
     return candidate;  // as typed, not normalised
   }
   return std::string(panel_url);
+}
+
+std::expected<std::optional<std::string>, url::ParseError> window_address_for(std::string_view page) {
+  if (!page.starts_with("http")) return std::nullopt;
+  auto parsed = url::parse(page);
+  if (!parsed) return std::unexpected(parsed.error());
+  return parsed->href();
 }
 
 }  // namespace vumak::app

@@ -53,5 +53,34 @@ TEST(StartAddress, UnparsablePanelAddressWins) {
   EXPECT_EQ(choose_start_address(args, "no panel"), "no panel");
 }
 
+TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
+  struct Case {
+    const char* page;
+    const char* loaded;
+  };
+  for (const Case& c : {Case{"https://APP.vumak.example/a b?x#y", "https://app.vumak.example/a%20b?x#y"},
+                        Case{"http://app.vumak.example", "http://app.vumak.example/"},
+                        Case{"https://app.vumak.example:443/p", "https://app.vumak.example/p"}}) {
+    auto address = window_address_for(c.page);
+    ASSERT_TRUE(address.has_value()) << c.page;
+    ASSERT_TRUE(address->has_value()) << c.page;
+    EXPECT_EQ(**address, c.loaded);
+  }
+}
+
+TEST(WindowAddress, PagesNotBeginningWithLowerCaseHttpSelectTheLocalPage) {
+  for (const char* page : {"HTTPS://app.vumak.example/", "index.html", "", "about:blank", "ftp://x/"}) {
+    auto address = window_address_for(page);
+    ASSERT_TRUE(address.has_value()) << page;
+    EXPECT_FALSE(address->has_value()) << page;
+  }
+}
+
+TEST(WindowAddress, AnHttpPageThatDoesNotParseIsAnError) {
+  for (const char* page : {"https://", "http://[::1", "https://exa mple/", "httpnothing"}) {
+    EXPECT_FALSE(window_address_for(page).has_value()) << page;
+  }
+}
+
 }  // namespace
 }  // namespace vumak::app

@@ -1,0 +1,417 @@
+"""End-to-end harness: the real program in WebKitGTK under Xvfb, against a local HTTPS
+server that plays the platform.
+
+Runs inside tests/harness/sandbox (network namespace, test CA, platform hosts on 127.0.0.1)
+and tests/harness/desktop (DISPLAY with openbox, D-Bus session with an unlocked keyring).
+The program is the one named by VUMAK_PROGRAM, started as users start it.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+
+PLATFORM_ORIGIN = "https://app.vumak.example"
+PANEL_PATH = "/app/ostrel"
+PANEL_URL = PLATFORM_ORIGIN + PANEL_PATH + "?standalone=1&sv=1.0.0.2"
+APP_IDENTIFIER = "example.vumak.app.desktop.ostrel"
+SKIP = 77
+
+REQUIRED_TOOLS = ("wmctrl", "xprop", "xdotool", "xwininfo")
+
+
+def require_environment():
+    """Exit 77 (skipped) when the harness around us is missing."""
+    missing = [name for name in ("VUMAK_PROGRAM", "VUMAK_TEST_CERT", "VUMAK_TEST_KEY", "DISPLAY")
+               if not os.environ.get(name)]
+    missing += [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("SKIP: end-to-end environment incomplete: " + ", ".join(missing), file=sys.stderr)
+        sys.exit(SKIP)
+    if not os.access(os.environ["VUMAK_PROGRAM"], os.X_OK):
+        print("SKIP: no program at " + os.environ["VUMAK_PROGRAM"], file=sys.stderr)
+        sys.exit(SKIP)
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# --- the platform ------------------------------------------------------------------------
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _send(self, status, body, content_type="text/html; charset=utf-8", headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0].split("#", 1)[0]
+        route = self.server.platform.route_for(path)
+        if route is None:
+            self._send(404, b"<!doctype html><title>not found</title>")
+            return
+        content_type, body = route
+        self._send(200, body, content_type)
+
+    do_HEAD = do_GET
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length)
+        if self.path.split("?", 1)[0] != "/__report":
+            self._send(404, b"")
+            return
+        try:
+            data = json.loads(body.decode("utf-8"))
+        except ValueError:
+            data = body.decode("utf-8", "replace")
+        self.server.platform.add_report({
+            "host": self.headers.get("Host"),
+            "referer": self.headers.get("Referer"),
+            "data": data,
+        })
+        self._send(204, b"", "text/plain")
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, platform, context):
+        self.platform = platform
+        self.tls = context
+        super().__init__(("127.0.0.1", 443), _Handler)
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        # The handshake happens in the request's own thread, on its first read.
+        return self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        pass  # aborted connections of a closing webview are not failures
+
+
+class Platform:
+    """HTTPS on 127.0.0.1:443 for every platform host: the panel at /app/ostrel, fixture
+    pages under /fixtures/, and POST /__report for pages to report what they see."""
+
+    def __init__(self):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.environ["VUMAK_TEST_CERT"], os.environ["VUMAK_TEST_KEY"])
+        self._lock = threading.Condition()
+        self._reports = []
+        self.routes = {}
+        self.panel_fixture = "panel.html"
+        self._server = _Server(self, context)
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+    def route_for(self, path):
+        if path in self.routes:
+            return self.routes[path]
+        if path == PANEL_PATH:
+            return self._fixture(self.panel_fixture)
+        if path.startswith("/fixtures/"):
+            return self._fixture(path[len("/fixtures/"):])
+        return None
+
+    @staticmethod
+    def _fixture(name):
+        target = os.path.normpath(os.path.join(FIXTURES, name))
+        if not target.startswith(FIXTURES + os.sep) or not os.path.isfile(target):
+            return None
+        with open(target, "rb") as f:
+            body = f.read()
+        kind = "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8"
+        return kind, body
+
+    def add_report(self, report):
+        with self._lock:
+            self._reports.append(report)
+            self._lock.notify_all()
+
+    def clear_reports(self):
+        with self._lock:
+            self._reports.clear()
+
+    def reports(self, kind=None):
+        with self._lock:
+            return [r["data"] for r in self._reports
+                    if kind is None or (isinstance(r["data"], dict) and r["data"].get("kind") == kind)]
+
+    def wait_reports(self, kind, count=1, timeout=30):
+        """The first `count` reports of `kind`, waiting up to `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                found = [r["data"] for r in self._reports
+                         if isinstance(r["data"], dict) and r["data"].get("kind") == kind]
+                if len(found) >= count:
+                    return found[:count]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("timed out waiting for %d %r report(s); got %r"
+                                         % (count, kind, [r["data"] for r in self._reports]))
+                self._lock.wait(left)
+
+
+# --- the program -------------------------------------------------------------------------
+
+RECORDER = """#!/bin/sh
+# Records how it was called, one line per call: the arguments separated by tabs.
+log="$VUMAK_RECORD_DIR/$(basename "$0").log"
+first=1
+for arg in "$@"; do
+  if [ $first -eq 1 ]; then printf '%s' "$arg" >>"$log"; first=0; else printf '\\t%s' "$arg" >>"$log"; fi
+done
+printf '\\n' >>"$log"
+"""
+
+
+class Home:
+    """A fresh HOME, XDG_RUNTIME_DIR, TMPDIR and XDG_DATA_HOME, and recorder scripts named
+    spd-say and xdg-open first on PATH."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vumak-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "run")
+        self.tmp = os.path.join(self.root, "tmp")
+        self.data = os.path.join(self.root, "data")
+        self.bin = os.path.join(self.root, "bin")
+        self.records = os.path.join(self.root, "records")
+        for folder in (self.home, self.runtime, self.tmp, self.data, self.bin, self.records):
+            os.makedirs(folder)
+        os.chmod(self.runtime, 0o700)
+        for name in ("spd-say", "xdg-open"):
+            path = os.path.join(self.bin, name)
+            with open(path, "w") as f:
+                f.write(RECORDER)
+            os.chmod(path, 0o755)
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.data, APP_IDENTIFIER)
+
+    def env(self):
+        keep = {name: os.environ[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")
+                if name in os.environ}
+        keep.update({
+            "PATH": self.bin + ":/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "TMPDIR": self.tmp,
+            "XDG_DATA_HOME": self.data,
+            "VUMAK_RECORD_DIR": self.records,
+            # No locale unless a test sets one; no accessibility bus noise.
+            "NO_AT_BRIDGE": "1",
+        })
+        return keep
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def _x(args, env=None):
+    return subprocess.run(args, capture_output=True, text=True, env=env, timeout=20,
+                          errors="replace")
+
+
+class Program:
+    """One run of the program under test. Stop it with close() or stop(); only the process
+    group that it was started in is ever signalled."""
+
+    def __init__(self, home, args=(), env=None, unset=()):
+        self.home = home
+        environment = home.env()
+        environment.update(env or {})
+        for name in unset:
+            environment.pop(name, None)
+        self.log_path = os.path.join(home.root, "program-%d.log" % time.monotonic_ns())
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([os.environ["VUMAK_PROGRAM"], *args], env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self.pid = self.process.pid
+        self._wid = None
+
+    # The window.
+    def window(self, timeout=30):
+        """The id of the program's top-level window, once the window manager shows it."""
+        if self._wid is None:
+            def find():
+                self._check_running()
+                for line in _x(["wmctrl", "-lp"]).stdout.splitlines():
+                    fields = line.split(None, 4)
+                    if len(fields) >= 3 and fields[2] == str(self.pid):
+                        return fields[0]
+                return None
+            self._wid = wait_until(find, timeout, what="the program's window")
+        return self._wid
+
+    def windows(self):
+        return [line.split(None, 4)[0] for line in _x(["wmctrl", "-lp"]).stdout.splitlines()
+                if len(line.split(None, 4)) >= 3 and line.split(None, 4)[2] == str(self.pid)]
+
+    def xprop(self, *names, form=None):
+        args = ["xprop", "-id", self.window(), "-notype"]
+        if form:
+            args += ["-f", names[0], form]
+        return _x(args + list(names), env={**os.environ, "LC_ALL": "C.UTF-8"}).stdout
+
+    def title(self):
+        # 8-bit cardinals: the raw UTF-8 bytes, whatever xprop's locale.
+        out = self.xprop("_NET_WM_NAME", form="8c")
+        values = out.split("=", 1)[1].split(",") if "=" in out else []
+        return bytes(int(v) for v in values if v.strip()).decode("utf-8")
+
+    def net_wm_state(self):
+        out = self.xprop("_NET_WM_STATE")
+        return {s.strip() for s in out.split("=", 1)[1].split(",")} if "=" in out else set()
+
+    def geometry(self):
+        out = _x(["xwininfo", "-id", self.window()]).stdout
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return int(values["Width"]), int(values["Height"]), values.get("Map State")
+
+    def icon(self):
+        """(width, height, ARGB values) of the first image in _NET_WM_ICON."""
+        out = self.xprop("_NET_WM_ICON", form="32c")
+        values = [int(v) for v in out.split("=", 1)[1].replace("\n", " ").split(",")]
+        width, height = values[0], values[1]
+        return width, height, values[2:2 + width * height]
+
+    def close_window(self):
+        _x(["wmctrl", "-ic", self.window()])
+
+    # The process.
+    def _check_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the program ended with %s:\n%s" % (self.process.returncode, self.output()))
+
+    def children(self):
+        """Pids of the program's direct child processes (WebKit's helpers)."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat.rsplit(")", 1)[1].split()
+            if fields[1] == str(self.pid):
+                found.append(int(entry))
+        return found
+
+    @staticmethod
+    def environ_of(pid):
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            raw = f.read()
+        pairs = (item.split(b"=", 1) for item in raw.split(b"\0") if b"=" in item)
+        return {k.decode(): v.decode("utf-8", "replace") for k, v in pairs}
+
+    def wait(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def output(self):
+        if not self._log.closed:
+            self._log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        """Ends the program's process group if it is still running."""
+        if self.process.poll() is None:
+            for sig, grace in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+                try:
+                    os.killpg(self.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    self.process.wait(grace)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+        self._log.close()
+
+
+class E2ETestCase(unittest.TestCase):
+    """Gives each test a fresh home and stops the programs it started."""
+
+    platform = None  # set by the suite's setUpModule
+
+    def setUp(self):
+        self.platform.clear_reports()
+        self.platform.routes.clear()
+        self.platform.panel_fixture = "panel.html"
+        self._homes = []
+        self._programs = []
+
+    def tearDown(self):
+        for program in self._programs:
+            program.stop()
+        for home in self._homes:
+            home.remove()
+
+    def new_home(self):
+        home = Home()
+        self._homes.append(home)
+        return home
+
+    def launch(self, args=(), env=None, unset=(), home=None):
+        program = Program(home or self.new_home(), args, env, unset)
+        self._programs.append(program)
+        return program
+
+
+def run_suite(module_name):
+    require_environment()
+    platform = Platform()
+    E2ETestCase.platform = platform
+    try:
+        program = unittest.main(module=module_name, exit=False, verbosity=2)
+    finally:
+        platform.close()
+    result = program.result
+    print("%d passed, %d failed, %d skipped" % (
+        result.testsRun - len(result.failures) - len(result.errors) - len(result.skipped),
+        len(result.failures) + len(result.errors), len(result.skipped)))
+    sys.exit(0 if result.wasSuccessful() else 1)
