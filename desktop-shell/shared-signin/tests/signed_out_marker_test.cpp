@@ -109,6 +109,15 @@ TEST_F(MarkerTest, ReaderRefusesASymlinkedDirectory) {
   EXPECT_EQ(read_signed_out_at(dir_), 77);
 }
 
+TEST_F(MarkerTest, DirectoryOfAnotherUserIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  put("77\n");
+  ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(read_signed_out_at(dir_), 0);
+  write_signed_out_at(dir_, 4000);
+  EXPECT_EQ(read(marker()), "77\n");
+}
+
 TEST_F(MarkerTest, WriterRule) {
   const struct {
     std::optional<std::string> old;

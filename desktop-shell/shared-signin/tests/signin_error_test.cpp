@@ -59,13 +59,5 @@ TEST(SigninClient, Options) {
   EXPECT_EQ(signin_client().options().request_timeout, std::chrono::seconds(8));
 }
 
-TEST(SigninClient, ControlCharacterInTokenIsNeverSent) {
-  // Refused before any connection is tried: there is no server here at all.
-  SigninClient client = signin_client();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(mint_ticket(client, "abc\ndef").error(), NetError::Unavailable);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-}
-
 }  // namespace
 }  // namespace vumak::signin

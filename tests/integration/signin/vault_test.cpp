@@ -30,15 +30,20 @@ struct Item {
   std::string secret;
 };
 
-// Every item that carries the target's two attributes, as the keyring holds them.
-std::vector<Item> items_of(const VaultTarget& target) {
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-  EXPECT_NE(service, nullptr) << (error ? error->message : "");
-  if (service == nullptr) return {};
+GHashTable* attributes_of(const VaultTarget& target) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(target.service.c_str()));
   g_hash_table_insert(attributes, const_cast<char*>("username"), const_cast<char*>(target.account.c_str()));
+  return attributes;
+}
+
+// Every item that carries the target's two attributes, as the keyring holds them.
+std::vector<Item> items_of(const VaultTarget& target) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  EXPECT_NE(service, nullptr) << (error ? error->message : "");
+  if (service == nullptr) return {};
+  g_autoptr(GHashTable) attributes = attributes_of(target);
   const auto flags =
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
   GList* found = secret_service_search_sync(service, nullptr, attributes, flags, nullptr, &error);
@@ -47,10 +52,9 @@ std::vector<Item> items_of(const VaultTarget& target) {
   for (GList* l = found; l != nullptr; l = l->next) {
     auto* item = static_cast<SecretItem*>(l->data);
     Item out;
-    gchar* label = secret_item_get_label(item);
+    g_autofree gchar* label = secret_item_get_label(item);
     out.label = label ? label : "";
-    g_free(label);
-    GHashTable* attrs = secret_item_get_attributes(item);
+    g_autoptr(GHashTable) attrs = secret_item_get_attributes(item);
     GHashTableIter it;
     gpointer key = nullptr;
     gpointer value = nullptr;
@@ -59,38 +63,27 @@ std::vector<Item> items_of(const VaultTarget& target) {
       out.attributes.emplace_back(static_cast<const char*>(key), static_cast<const char*>(value));
     }
     std::sort(out.attributes.begin(), out.attributes.end());
-    g_hash_table_unref(attrs);
-    if (SecretValue* secret = secret_item_get_secret(item)) {
+    if (g_autoptr(SecretValue) secret = secret_item_get_secret(item)) {
       gsize length = 0;
       const gchar* bytes = secret_value_get(secret, &length);
       out.secret.assign(bytes, length);
-      secret_value_unref(secret);
     }
     items.push_back(std::move(out));
   }
   g_list_free_full(found, g_object_unref);
-  g_hash_table_unref(attributes);
-  g_object_unref(service);
-  if (error != nullptr) g_error_free(error);
   return items;
 }
 
 // Stores raw bytes under the target's attributes the way another program might.
 void store_raw(const VaultTarget& target, const std::string& bytes, const char* content_type) {
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-  ASSERT_NE(service, nullptr);
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(target.service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("username"), const_cast<char*>(target.account.c_str()));
-  SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), content_type);
-  const gboolean ok = secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_DEFAULT,
-                                                "raw bytes", value, nullptr, &error);
-  EXPECT_TRUE(ok) << (error ? error->message : "");
-  secret_value_unref(value);
-  g_hash_table_unref(attributes);
-  g_object_unref(service);
-  if (error != nullptr) g_error_free(error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  g_autoptr(GHashTable) attributes = attributes_of(target);
+  g_autoptr(SecretValue) value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), content_type);
+  EXPECT_TRUE(secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_DEFAULT, "raw bytes", value,
+                                        nullptr, &error))
+      << (error ? error->message : "");
 }
 
 class Vault : public ::testing::Test {
@@ -130,10 +123,13 @@ TEST_F(Vault, AbsentStoreReadReplace) {
   ASSERT_EQ(items.size(), 1u);  // replaced, not added
   EXPECT_EQ(items[0].secret, "second");
   EXPECT_FALSE(items[0].label.empty());
-  // Only the two identifying attributes, so that every application finds the same item.
+  // The two identifying attributes and no schema name of ours, so that every application finds
+  // and replaces the same item. The keyring may add its own generic type, and does so at times.
+  auto attributes = items[0].attributes;
+  std::erase(attributes, std::pair<std::string, std::string>("xdg:schema", "org.freedesktop.Secret.Generic"));
   const std::vector<std::pair<std::string, std::string>> expected = {{"service", target_.service},
                                                                      {"username", "shared"}};
-  EXPECT_EQ(items[0].attributes, expected);
+  EXPECT_EQ(attributes, expected);
 }
 
 TEST_F(Vault, ClearTwice) {
@@ -194,6 +190,13 @@ TEST_F(Vault, LoadSharedRecordReadsOnlyValidRecords) {
   }
   // The stored text is left as it was.
   EXPECT_EQ(read_text(), "");
+}
+
+TEST_F(Vault, NameThatIsNotTextIsAFailure) {
+  const VaultTarget bad{"example.\xFF", "shared"};
+  EXPECT_FALSE(vault_read(bad));
+  EXPECT_FALSE(vault_store(bad, "x"));
+  EXPECT_FALSE(vault_clear(bad));
 }
 
 TEST_F(Vault, SecretThatIsNotTextIsAFailure) {
