@@ -28,15 +28,15 @@ namespace vumak::url {
 // The URLPatternInit dictionary: a pattern (or an input) given component by component. An absent
 // member is std::nullopt, which is not the same as the empty string.
 struct UrlPatternInit {
-  std::optional<std::string> protocol;
-  std::optional<std::string> username;
-  std::optional<std::string> password;
-  std::optional<std::string> hostname;
-  std::optional<std::string> port;
-  std::optional<std::string> pathname;
-  std::optional<std::string> search;
-  std::optional<std::string> hash;
-  std::optional<std::string> base_url;
+  std::optional<std::string> protocol = std::nullopt;
+  std::optional<std::string> username = std::nullopt;
+  std::optional<std::string> password = std::nullopt;
+  std::optional<std::string> hostname = std::nullopt;
+  std::optional<std::string> port = std::nullopt;
+  std::optional<std::string> pathname = std::nullopt;
+  std::optional<std::string> search = std::nullopt;
+  std::optional<std::string> hash = std::nullopt;
+  std::optional<std::string> base_url = std::nullopt;
 
   bool operator==(const UrlPatternInit&) const = default;
 };
