@@ -46,9 +46,9 @@ std::vector<Case> load_cases() {
 
 void set_counters(benchmark::State& state, std::size_t urls_per_iteration) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * urls_per_iteration));
-  state.counters["time/URL"] =
-      benchmark::Counter(static_cast<double>(urls_per_iteration),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time/URL"] = benchmark::Counter(
+      static_cast<double>(urls_per_iteration),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ParseTestData(benchmark::State& state) {

@@ -221,7 +221,8 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
           if (ipv4_piece > 255) return std::unexpected(ParseError::Ipv4InIpv6OutOfRangePart);
           ++pointer;
         }
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
       }

@@ -525,10 +525,10 @@ std::expected<void, ParseError> Parser::run() {
             url_.path.front() += ' ';
           }
         } else if (c != kEof) {
-          detail::append_encoded(
-              url_.path.front(),
-              take_run([](unsigned char ch) { return ch != '?' && ch != '#' && ch != ' '; }),
-              c0_control_set);
+          detail::append_encoded(url_.path.front(), take_run([](unsigned char ch) {
+                                   return ch != '?' && ch != '#' && ch != ' ';
+                                 }),
+                                 c0_control_set);
         }
         break;
 
@@ -539,10 +539,10 @@ std::expected<void, ParseError> Parser::run() {
           state_ = State::Fragment;
         } else if (c != kEof) {
           // UTF-8 is stateless, so encoding as we go equals encoding the whole buffer at the end.
-          detail::append_encoded(
-              *url_.query,
-              take_run([has_override](unsigned char ch) { return has_override || ch != '#'; }),
-              special_ ? special_query_set : query_set);
+          detail::append_encoded(*url_.query, take_run([has_override](unsigned char ch) {
+            return has_override || ch != '#';
+          }),
+                                 special_ ? special_query_set : query_set);
         }
         break;
 

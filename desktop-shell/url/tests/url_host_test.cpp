@@ -26,11 +26,10 @@ TEST(UrlHost, EndsInANumber) {
     const char* input;
     bool number;
   };
-  for (const Case& c : {Case{"1", true}, Case{"a.1", true}, Case{"a.1.", true},
-                        Case{"a.0x", true}, Case{"a.0XfF", true}, Case{"a.09", true},
-                        Case{"a.0xg", false}, Case{"1.a", false}, Case{"a.", false},
-                        Case{".", false}, Case{"..", false}, Case{"a..", false},
-                        Case{"example.com", false}, Case{"1.2.3.4..", false}}) {
+  for (const Case& c : {Case{"1", true}, Case{"a.1", true}, Case{"a.1.", true}, Case{"a.0x", true},
+                        Case{"a.0XfF", true}, Case{"a.09", true}, Case{"a.0xg", false},
+                        Case{"1.a", false}, Case{"a.", false}, Case{".", false}, Case{"..", false},
+                        Case{"a..", false}, Case{"example.com", false}, Case{"1.2.3.4..", false}}) {
     EXPECT_EQ(ends_in_a_number(c.input), c.number) << c.input;
   }
 }
@@ -40,15 +39,14 @@ TEST(UrlHost, Ipv4ParsesEveryRadixAndPartCount) {
     const char* input;
     const char* serialized;  // nullptr: failure
   };
-  for (const Case& c : {Case{"1.2.3.4", "1.2.3.4"}, Case{"0x1.0X2.03.4", "1.2.3.4"},
-                        Case{"1.2.772", "1.2.3.4"}, Case{"1.131844", "1.2.3.4"},
-                        Case{"16909060", "1.2.3.4"}, Case{"0", "0.0.0.0"},
-                        Case{"00", "0.0.0.0"}, Case{"0x", "0.0.0.0"},
-                        Case{"0xffffffff", "255.255.255.255"}, Case{"037777777777", "255.255.255.255"},
-                        Case{"1.2.3.4.", "1.2.3.4"}, Case{"1.2.65536", nullptr},
-                        Case{"1.16777216", nullptr}, Case{"4294967296", nullptr},
-                        Case{"1.2.3.4.5", nullptr}, Case{"1..3.4", nullptr},
-                        Case{"08", nullptr}, Case{"0xg", nullptr}, Case{"1.2.3.4..", nullptr}}) {
+  for (const Case& c :
+       {Case{"1.2.3.4", "1.2.3.4"}, Case{"0x1.0X2.03.4", "1.2.3.4"}, Case{"1.2.772", "1.2.3.4"},
+        Case{"1.131844", "1.2.3.4"}, Case{"16909060", "1.2.3.4"}, Case{"0", "0.0.0.0"},
+        Case{"00", "0.0.0.0"}, Case{"0x", "0.0.0.0"}, Case{"0xffffffff", "255.255.255.255"},
+        Case{"037777777777", "255.255.255.255"}, Case{"1.2.3.4.", "1.2.3.4"},
+        Case{"1.2.65536", nullptr}, Case{"1.16777216", nullptr}, Case{"4294967296", nullptr},
+        Case{"1.2.3.4.5", nullptr}, Case{"1..3.4", nullptr}, Case{"08", nullptr},
+        Case{"0xg", nullptr}, Case{"1.2.3.4..", nullptr}}) {
     const auto address = parse_ipv4(c.input);
     if (c.serialized == nullptr) {
       EXPECT_FALSE(address.has_value()) << c.input;
@@ -92,16 +90,24 @@ TEST(UrlHost, HostParserKinds) {
                         Case{"example%2Ecom", true, "example%2Ecom"},
                         Case{"fa\xC3\x9F.example", false, "xn--fa-hia.example"},
                         Case{"fa\xC3\x9F.example", true, "fa%C3%9F.example"},
-                        Case{"0", false, "0.0.0.0"}, Case{"0", true, "0"},
-                        Case{"%30", false, "0.0.0.0"}, Case{"%30", true, "%30"},
+                        Case{"0", false, "0.0.0.0"},
+                        Case{"0", true, "0"},
+                        Case{"%30", false, "0.0.0.0"},
+                        Case{"%30", true, "%30"},
                         Case{"0xffffffff", false, "255.255.255.255"},
-                        Case{"[0:0::1]", false, "[::1]"}, Case{"[0:0::1]", true, "[::1]"},
-                        Case{"[0:0::1%5D", false, nullptr}, Case{"[0:0::%31]", true, nullptr},
-                        Case{"09", false, nullptr}, Case{"09", true, "09"},
-                        Case{"example.255", false, nullptr}, Case{"example.255", true, "example.255"},
+                        Case{"[0:0::1]", false, "[::1]"},
+                        Case{"[0:0::1]", true, "[::1]"},
+                        Case{"[0:0::1%5D", false, nullptr},
+                        Case{"[0:0::%31]", true, nullptr},
+                        Case{"09", false, nullptr},
+                        Case{"09", true, "09"},
+                        Case{"example.255", false, nullptr},
+                        Case{"example.255", true, "example.255"},
                         Case{"example^example", false, nullptr},
-                        Case{"example^example", true, nullptr}, Case{"", true, ""},
-                        Case{"[", false, nullptr}, Case{"[]", false, nullptr}}) {
+                        Case{"example^example", true, nullptr},
+                        Case{"", true, ""},
+                        Case{"[", false, nullptr},
+                        Case{"[]", false, nullptr}}) {
     const auto host = parse_host(c.input, c.is_opaque);
     if (c.host == nullptr) {
       EXPECT_FALSE(host.has_value()) << c.input << " opaque=" << c.is_opaque;

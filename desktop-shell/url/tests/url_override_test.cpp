@@ -75,16 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "https://h:8080/"},
         OverrideCase{"http://h:443/", State::SchemeStart, "https:", std::nullopt, "https://h/"},
         OverrideCase{"foo://h/", State::SchemeStart, "bar:ignored", std::nullopt, "bar://h/"},
-        OverrideCase{"https://h/", State::SchemeStart, "foo:", ParseError::Unchanged,
-                     "https://h/"},
-        OverrideCase{"foo://h/", State::SchemeStart, "https:", ParseError::Unchanged,
-                     "foo://h/"},
+        OverrideCase{"https://h/", State::SchemeStart, "foo:", ParseError::Unchanged, "https://h/"},
+        OverrideCase{"foo://h/", State::SchemeStart, "https:", ParseError::Unchanged, "foo://h/"},
         OverrideCase{"https://u@h/", State::SchemeStart, "file:", ParseError::Unchanged,
                      "https://u@h/"},
         OverrideCase{"https://h:81/", State::SchemeStart, "file:", ParseError::Unchanged,
                      "https://h:81/"},
-        OverrideCase{"file:///x", State::SchemeStart, "https:", ParseError::Unchanged,
-                     "file:///x"},
+        OverrideCase{"file:///x", State::SchemeStart, "https:", ParseError::Unchanged, "file:///x"},
         OverrideCase{"https://h/", State::SchemeStart, "1http:", ParseError::InvalidScheme,
                      "https://h/"},
         OverrideCase{"https://h/", State::SchemeStart, "ht tp:", ParseError::InvalidScheme,
@@ -98,11 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OverrideCase{"https://app.vumak.example/p", State::Hostname, "PLAY.Vumak.example",
                      std::nullopt, "https://play.vumak.example/p"},
-        OverrideCase{"https://h:1/p", State::Hostname, "[0::1]", std::nullopt,
-                     "https://[::1]:1/p"},
+        OverrideCase{"https://h:1/p", State::Hostname, "[0::1]", std::nullopt, "https://[::1]:1/p"},
         OverrideCase{"https://h/p", State::Hostname, "a/b?c", std::nullopt, "https://a/p"},
-        OverrideCase{"https://h/p", State::Hostname, "0x7f.1", std::nullopt,
-                     "https://127.0.0.1/p"},
+        OverrideCase{"https://h/p", State::Hostname, "0x7f.1", std::nullopt, "https://127.0.0.1/p"},
         OverrideCase{"https://h/p", State::Hostname, "other:8080", ParseError::HostInvalidCodePoint,
                      "https://h/p"},
         OverrideCase{"https://h/p", State::Hostname, "", ParseError::HostMissing, "https://h/p"},
@@ -126,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"https://h/", State::Port, "8080abc", std::nullopt, "https://h:8080/"},
         OverrideCase{"https://h/", State::Port, "", ParseError::PortInvalid, "https://h/"},
         OverrideCase{"https://h/", State::Port, "abc", ParseError::PortInvalid, "https://h/"},
-        OverrideCase{"https://h/", State::Port, "65536", ParseError::PortOutOfRange,
-                     "https://h/"},
+        OverrideCase{"https://h/", State::Port, "65536", ParseError::PortOutOfRange, "https://h/"},
         OverrideCase{"https://h/", State::Port, "65535", std::nullopt, "https://h:65535/"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"https://h/old", State::PathStart, "app", std::nullopt, "https://h/app"},
         OverrideCase{"https://h/old", State::PathStart, "/a b/./c/../d?e#f", std::nullopt,
                      "https://h/a%20b/d%3Fe%23f"},
-        OverrideCase{"https://h/old", State::PathStart, "\\a\\b", std::nullopt,
-                     "https://h/a/b"},
+        OverrideCase{"https://h/old", State::PathStart, "\\a\\b", std::nullopt, "https://h/a/b"},
         OverrideCase{"https://h/old", State::PathStart, "", std::nullopt, "https://h/"},
         OverrideCase{"foo://h/old", State::PathStart, "\\a\\b", std::nullopt, "foo://h/\\a\\b"},
         OverrideCase{"", State::PathStart, "/x/y", std::nullopt, ":/x/y"},
@@ -147,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SearchAndHash, UrlOverride,
-    testing::Values(
-        OverrideCase{"https://h/p?old", State::Query, "a b&c='d'#e", std::nullopt,
-                     "https://h/p?a%20b&c=%27d%27%23e"},
-        OverrideCase{"foo://h/p", State::Query, "c='d'", std::nullopt, "foo://h/p?c='d'"},
-        OverrideCase{"https://h/p#old", State::Fragment, "a b`#<>", std::nullopt,
-                     "https://h/p#a%20b%60#%3C%3E"},
-        OverrideCase{"", State::Query, "x y", std::nullopt, ":?x%20y"},
-        OverrideCase{"", State::Fragment, "x\xC3\xA9", std::nullopt, ":#x%C3%A9"}));
+    testing::Values(OverrideCase{"https://h/p?old", State::Query, "a b&c='d'#e", std::nullopt,
+                                 "https://h/p?a%20b&c=%27d%27%23e"},
+                    OverrideCase{"foo://h/p", State::Query, "c='d'", std::nullopt,
+                                 "foo://h/p?c='d'"},
+                    OverrideCase{"https://h/p#old", State::Fragment, "a b`#<>", std::nullopt,
+                                 "https://h/p#a%20b%60#%3C%3E"},
+                    OverrideCase{"", State::Query, "x y", std::nullopt, ":?x%20y"},
+                    OverrideCase{"", State::Fragment, "x\xC3\xA9", std::nullopt, ":#x%C3%A9"}));
 
 TEST(UrlOverride, OpaquePathAsUrlPatternCanonicalizesIt) {
   Url url;

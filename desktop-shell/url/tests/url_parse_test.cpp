@@ -18,9 +18,9 @@ struct Accessors {
 };
 
 Accessors accessors_of(const Url& url) {
-  return {url.href(),     url.origin(),      url.protocol(), url.username,
-          url.password,   url.host_port(),   url.hostname(), url.port_string(),
-          url.pathname(), url.search(),      url.hash()};
+  return {url.href(),     url.origin(),    url.protocol(), url.username,
+          url.password,   url.host_port(), url.hostname(), url.port_string(),
+          url.pathname(), url.search(),    url.hash()};
 }
 
 void expect_accessors(const Accessors& got, const Accessors& want) {
@@ -55,7 +55,7 @@ TEST(UrlParse, PanelAddressKeepsEveryPart) {
 struct NormalizeCase {
   const char* input;
   const char* href;
-  const char* host;    // the host accessor: host[:port]
+  const char* host;  // the host accessor: host[:port]
   const char* origin;
 };
 
@@ -111,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "https://app.vumak.example"},
         NormalizeCase{"https://app.vumak.example/a/b/..", "https://app.vumak.example/a/",
                       "app.vumak.example", "https://app.vumak.example"},
-        NormalizeCase{"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/",
-                      "xn--bcher-kva.example", "https://xn--bcher-kva.example"},
+        NormalizeCase{"https://b\xC3\xBC"
+                      "cher.example/",
+                      "https://xn--bcher-kva.example/", "xn--bcher-kva.example",
+                      "https://xn--bcher-kva.example"},
         NormalizeCase{"https://%41pp.vumak.example/", "https://app.vumak.example/",
                       "app.vumak.example", "https://app.vumak.example"},
         NormalizeCase{"https://APP\xE3\x80\x82vumak.example/", "https://app.vumak.example/",
@@ -181,31 +183,24 @@ TEST_P(UrlHost, SerializesHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UrlHost,
-    testing::Values(HostCase{"http://127.0.0.1/", "127.0.0.1"},
-                    HostCase{"http://0x7f.1/", "127.0.0.1"},
-                    HostCase{"http://0177.0.0.1/", "127.0.0.1"},
-                    HostCase{"http://2130706433/", "127.0.0.1"},
-                    HostCase{"http://4294967295/", "255.255.255.255"},
-                    HostCase{"http://1.2.3.4./", "1.2.3.4"},
-                    HostCase{"http://0x/", "0.0.0.0"},
-                    HostCase{"http://1.2.3.09a/", "1.2.3.09a"},
-                    HostCase{"http://[0:0:0:0:0:0:0:1]/", "[::1]"},
-                    HostCase{"http://[::]/", "[::]"},
-                    HostCase{"http://[1:0:0:2:0:0:0:3]/", "[1:0:0:2::3]"},
-                    HostCase{"http://[1:0:0:2:3:0:0:4]/", "[1::2:3:0:0:4]"},
-                    HostCase{"http://[1:2:3:4:5:6:7:0]/", "[1:2:3:4:5:6:7:0]"},
-                    HostCase{"http://[0:1:2:3:4:5:6:7]/", "[0:1:2:3:4:5:6:7]"},
-                    HostCase{"http://[ABCD::0012]/", "[abcd::12]"},
-                    HostCase{"http://[::ffff:192.168.0.1]/", "[::ffff:c0a8:1]"},
-                    HostCase{"foo://ExAmple.COM/", "ExAmple.COM"},
-                    HostCase{"foo://0x7f.1/", "0x7f.1"},
-                    HostCase{"foo://h%C3%A9/", "h%C3%A9"},
-                    HostCase{"foo://h\xC3\xA9/", "h%C3%A9"},
-                    HostCase{"http://xn--nxa.example/", "xn--nxa.example"},
-                    HostCase{"http://\xCE\xB2.example/", "xn--nxa.example"},
-                    HostCase{"http://a.b.c.XN--pokxncvks/", "a.b.c.xn--pokxncvks"},
-                    HostCase{"file://localhost/etc", ""},
-                    HostCase{"file://server/share", "server"}));
+    testing::Values(
+        HostCase{"http://127.0.0.1/", "127.0.0.1"}, HostCase{"http://0x7f.1/", "127.0.0.1"},
+        HostCase{"http://0177.0.0.1/", "127.0.0.1"}, HostCase{"http://2130706433/", "127.0.0.1"},
+        HostCase{"http://4294967295/", "255.255.255.255"}, HostCase{"http://1.2.3.4./", "1.2.3.4"},
+        HostCase{"http://0x/", "0.0.0.0"}, HostCase{"http://1.2.3.09a/", "1.2.3.09a"},
+        HostCase{"http://[0:0:0:0:0:0:0:1]/", "[::1]"}, HostCase{"http://[::]/", "[::]"},
+        HostCase{"http://[1:0:0:2:0:0:0:3]/", "[1:0:0:2::3]"},
+        HostCase{"http://[1:0:0:2:3:0:0:4]/", "[1::2:3:0:0:4]"},
+        HostCase{"http://[1:2:3:4:5:6:7:0]/", "[1:2:3:4:5:6:7:0]"},
+        HostCase{"http://[0:1:2:3:4:5:6:7]/", "[0:1:2:3:4:5:6:7]"},
+        HostCase{"http://[ABCD::0012]/", "[abcd::12]"},
+        HostCase{"http://[::ffff:192.168.0.1]/", "[::ffff:c0a8:1]"},
+        HostCase{"foo://ExAmple.COM/", "ExAmple.COM"}, HostCase{"foo://0x7f.1/", "0x7f.1"},
+        HostCase{"foo://h%C3%A9/", "h%C3%A9"}, HostCase{"foo://h\xC3\xA9/", "h%C3%A9"},
+        HostCase{"http://xn--nxa.example/", "xn--nxa.example"},
+        HostCase{"http://\xCE\xB2.example/", "xn--nxa.example"},
+        HostCase{"http://a.b.c.XN--pokxncvks/", "a.b.c.xn--pokxncvks"},
+        HostCase{"file://localhost/etc", ""}, HostCase{"file://server/share", "server"}));
 
 TEST(UrlParse, FileUrlsGetDriveLettersAndEmptyHosts) {
   const auto drive = parse("file:///C|/Windows/x");
@@ -270,16 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, UrlOrigin,
     testing::Values(OriginCase{"https://app.vumak.example/x", "https://app.vumak.example"},
                     OriginCase{"http://app.vumak.example/x", "http://app.vumak.example"},
-                    OriginCase{"wss://h:1/", "wss://h:1"},
-                    OriginCase{"ftp://h/", "ftp://h"},
+                    OriginCase{"wss://h:1/", "wss://h:1"}, OriginCase{"ftp://h/", "ftp://h"},
                     OriginCase{"https://[::1]:8443/", "https://[::1]:8443"},
                     OriginCase{"blob:https://app.vumak.example/0b9e", "https://app.vumak.example"},
                     OriginCase{"blob:http://h:81/x", "http://h:81"},
-                    OriginCase{"blob:ws://h/", "null"},
-                    OriginCase{"blob:opaque", "null"},
+                    OriginCase{"blob:ws://h/", "null"}, OriginCase{"blob:opaque", "null"},
                     OriginCase{"file:///etc/passwd", "null"},
-                    OriginCase{"data:text/plain,x", "null"},
-                    OriginCase{"foo://h/", "null"}));
+                    OriginCase{"data:text/plain,x", "null"}, OriginCase{"foo://h/", "null"}));
 
 struct FailureCase {
   const char* input;
@@ -299,37 +291,37 @@ TEST_P(UrlFailure, GivesError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, UrlFailure,
-    testing::Values(
-        FailureCase{"app/ostrel", ParseError::MissingSchemeNonRelativeUrl},
-        FailureCase{"", ParseError::MissingSchemeNonRelativeUrl},
-        FailureCase{"https://", ParseError::HostMissing},
-        FailureCase{"https://user:pass@/", ParseError::HostMissing},
-        FailureCase{"https://:443/", ParseError::HostMissing},
-        FailureCase{"https://app vumak.example/", ParseError::DomainInvalidCodePoint},
-        FailureCase{"https://a%25b/", ParseError::DomainInvalidCodePoint},
-        FailureCase{"https://\xEF\xBF\xBD/", ParseError::DomainToAscii},
-        FailureCase{"https://%C2%AD/", ParseError::DomainToAscii},
-        FailureCase{"foo://ho^st/", ParseError::HostInvalidCodePoint},
-        FailureCase{"https://h:65536/", ParseError::PortOutOfRange},
-        FailureCase{"https://h:8a/", ParseError::PortInvalid},
-        FailureCase{"http://1.2.3.4.5/", ParseError::Ipv4TooManyParts},
-        FailureCase{"http://1.2.x.4/", ParseError::Ipv4NonNumericPart},
-        FailureCase{"http://256.1.1.1/", ParseError::Ipv4OutOfRangePart},
-        FailureCase{"http://1.2.3.256/", ParseError::Ipv4OutOfRangePart},
-        FailureCase{"http://4294967296/", ParseError::Ipv4OutOfRangePart},
-        FailureCase{"http://09/", ParseError::Ipv4NonNumericPart},
-        FailureCase{"http://[::1/", ParseError::Ipv6Unclosed},
-        FailureCase{"http://[:1]/", ParseError::Ipv6InvalidCompression},
-        FailureCase{"http://[1:2:3:4:5:6:7:8:9]/", ParseError::Ipv6TooManyPieces},
-        FailureCase{"http://[1::2::3]/", ParseError::Ipv6MultipleCompression},
-        FailureCase{"http://[1:2:3]/", ParseError::Ipv6TooFewPieces},
-        FailureCase{"http://[::g]/", ParseError::Ipv6InvalidCodePoint},
-        FailureCase{"http://[1:]/", ParseError::Ipv6InvalidCodePoint},
-        FailureCase{"http://[1:2:3:4:5:6:7:1.2.3.4]/", ParseError::Ipv4InIpv6TooManyPieces},
-        FailureCase{"http://[::1.2.3.4.5]/", ParseError::Ipv4InIpv6InvalidCodePoint},
-        FailureCase{"http://[::1.02.3.4]/", ParseError::Ipv4InIpv6InvalidCodePoint},
-        FailureCase{"http://[::1.2.3.256]/", ParseError::Ipv4InIpv6OutOfRangePart},
-        FailureCase{"http://[::1.2.3]/", ParseError::Ipv4InIpv6TooFewParts}));
+    testing::Values(FailureCase{"app/ostrel", ParseError::MissingSchemeNonRelativeUrl},
+                    FailureCase{"", ParseError::MissingSchemeNonRelativeUrl},
+                    FailureCase{"https://", ParseError::HostMissing},
+                    FailureCase{"https://user:pass@/", ParseError::HostMissing},
+                    FailureCase{"https://:443/", ParseError::HostMissing},
+                    FailureCase{"https://app vumak.example/", ParseError::DomainInvalidCodePoint},
+                    FailureCase{"https://a%25b/", ParseError::DomainInvalidCodePoint},
+                    FailureCase{"https://\xEF\xBF\xBD/", ParseError::DomainToAscii},
+                    FailureCase{"https://%C2%AD/", ParseError::DomainToAscii},
+                    FailureCase{"foo://ho^st/", ParseError::HostInvalidCodePoint},
+                    FailureCase{"https://h:65536/", ParseError::PortOutOfRange},
+                    FailureCase{"https://h:8a/", ParseError::PortInvalid},
+                    FailureCase{"http://1.2.3.4.5/", ParseError::Ipv4TooManyParts},
+                    FailureCase{"http://1.2.x.4/", ParseError::Ipv4NonNumericPart},
+                    FailureCase{"http://256.1.1.1/", ParseError::Ipv4OutOfRangePart},
+                    FailureCase{"http://1.2.3.256/", ParseError::Ipv4OutOfRangePart},
+                    FailureCase{"http://4294967296/", ParseError::Ipv4OutOfRangePart},
+                    FailureCase{"http://09/", ParseError::Ipv4NonNumericPart},
+                    FailureCase{"http://[::1/", ParseError::Ipv6Unclosed},
+                    FailureCase{"http://[:1]/", ParseError::Ipv6InvalidCompression},
+                    FailureCase{"http://[1:2:3:4:5:6:7:8:9]/", ParseError::Ipv6TooManyPieces},
+                    FailureCase{"http://[1::2::3]/", ParseError::Ipv6MultipleCompression},
+                    FailureCase{"http://[1:2:3]/", ParseError::Ipv6TooFewPieces},
+                    FailureCase{"http://[::g]/", ParseError::Ipv6InvalidCodePoint},
+                    FailureCase{"http://[1:]/", ParseError::Ipv6InvalidCodePoint},
+                    FailureCase{"http://[1:2:3:4:5:6:7:1.2.3.4]/",
+                                ParseError::Ipv4InIpv6TooManyPieces},
+                    FailureCase{"http://[::1.2.3.4.5]/", ParseError::Ipv4InIpv6InvalidCodePoint},
+                    FailureCase{"http://[::1.02.3.4]/", ParseError::Ipv4InIpv6InvalidCodePoint},
+                    FailureCase{"http://[::1.2.3.256]/", ParseError::Ipv4InIpv6OutOfRangePart},
+                    FailureCase{"http://[::1.2.3]/", ParseError::Ipv4InIpv6TooFewParts}));
 
 TEST(UrlParse, DescribesEveryError) {
   for (int e = 0; e <= static_cast<int>(ParseError::Unchanged); ++e) {

@@ -31,8 +31,7 @@ TEST_P(UrlEncodeSet, EncodesExactlyItsCodePoints) {
   const auto& param = GetParam();
   EXPECT_EQ(percent_encode(printable_ascii(), param.set), param.encoded) << param.name;
   // C0 controls, DEL and non-ASCII are in every set.
-  EXPECT_EQ(percent_encode(std::string("\x00\x1F\x7F\xC3\xA9", 5), param.set),
-            "%00%1F%7F%C3%A9")
+  EXPECT_EQ(percent_encode(std::string("\x00\x1F\x7F\xC3\xA9", 5), param.set), "%00%1F%7F%C3%A9")
       << param.name;
 }
 
@@ -60,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{EncodeSet::Component, "component",
                 "%20!%22%23%24%25%26'()*%2B%2C-.%2F0123456789%3A%3B%3C%3D%3E%3F%40"
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ%5B%5C%5D%5E_%60abcdefghijklmnopqrstuvwxyz%7B%7C%7D~"},
-        SetCase{EncodeSet::FormUrlencoded, "application/x-www-form-urlencoded",
-                "%20%21%22%23%24%25%26%27%28%29*%2B%2C-.%2F0123456789%3A%3B%3C%3D%3E%3F%40"
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZ%5B%5C%5D%5E_%60abcdefghijklmnopqrstuvwxyz%7B%7C%7D%7E"}));
+        SetCase{
+            EncodeSet::FormUrlencoded, "application/x-www-form-urlencoded",
+            "%20%21%22%23%24%25%26%27%28%29*%2B%2C-.%2F0123456789%3A%3B%3C%3D%3E%3F%40"
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ%5B%5C%5D%5E_%60abcdefghijklmnopqrstuvwxyz%7B%7C%7D%7E"}));
 
 TEST(UrlPercentEncode, SpaceAsPlusAndInvalidUtf8) {
   EXPECT_EQ(percent_encode("a b+c", EncodeSet::FormUrlencoded, true), "a+b%2Bc");
@@ -72,13 +72,11 @@ TEST(UrlPercentEncode, SpaceAsPlusAndInvalidUtf8) {
     std::string input;
     const char* encoded;
   };
-  for (const Case& c : {Case{"\xFF", "%EF%BF%BD"}, Case{"a\xC3", "a%EF%BF%BD"},
-                        Case{"\xE2\x82", "%EF%BF%BD"},
-                        Case{"\xED\xA0\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
-                        Case{"\xC0\xAF", "%EF%BF%BD%EF%BF%BD"},
-                        Case{"\xF4\x90\x80\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
-                        Case{"\xE2\x82z", "%EF%BF%BDz"},
-                        Case{"\xF0\x9F\x98\x80", "%F0%9F%98%80"}}) {
+  for (const Case& c :
+       {Case{"\xFF", "%EF%BF%BD"}, Case{"a\xC3", "a%EF%BF%BD"}, Case{"\xE2\x82", "%EF%BF%BD"},
+        Case{"\xED\xA0\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD"}, Case{"\xC0\xAF", "%EF%BF%BD%EF%BF%BD"},
+        Case{"\xF4\x90\x80\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+        Case{"\xE2\x82z", "%EF%BF%BDz"}, Case{"\xF0\x9F\x98\x80", "%F0%9F%98%80"}}) {
     EXPECT_EQ(percent_encode(c.input, EncodeSet::Component), c.encoded);
   }
 }
