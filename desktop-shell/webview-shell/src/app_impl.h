@@ -33,6 +33,9 @@ struct App::Impl {
   mutable std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
 
+  // The invoke channel's admission (the access tables and the command dispatcher), the
+  // events sent to pages and the task pools for asynchronous commands join here.
+
   // Main thread only: the one website data manager and web context of the process.
   GObjectPtr<WebKitWebsiteDataManager> data_manager;
   GObjectPtr<WebKitWebContext> web_context;

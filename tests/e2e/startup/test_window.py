@@ -1,6 +1,7 @@
 """The main window, its icon, the webview's environment and data, and how the process ends."""
 
 import os
+import signal
 import stat
 import sys
 
@@ -72,6 +73,15 @@ class MainWindow(E2ETestCase):
         red, green, blue, alpha = pixel(15, 25)  # the clapper
         self.assertGreater(blue, 150)
         self.assertLess(red, 100)
+
+
+class Failures(E2ETestCase):
+    def test_without_a_display_the_run_fails_at_once_with_its_message(self):
+        program = self.launch(unset=["DISPLAY"])
+        code = program.wait(20)
+        self.assertEqual(code, -signal.SIGABRT, program.output())
+        self.assertIn("error while running vumak desktop shell: cannot open the display\n",
+                      program.output())
 
 
 class WebkitSwitches(E2ETestCase):
