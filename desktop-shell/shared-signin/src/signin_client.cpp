@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "vumak/settings.h"
 
@@ -33,7 +34,8 @@ struct SigninClient::Impl {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
 
-  // The transfer in progress.
+  // The transfer in progress; a new post ends the one before, whose reply then holds an old number.
+  std::uint64_t transfer = 0;
   std::unique_ptr<curl_slist, SlistFree> headers;
   bool active = false;
   bool head_done = false;
@@ -173,6 +175,7 @@ std::expected<SigninReply, NetError> SigninClient::post(std::string_view path, s
   if (authorization && !header_value_valid(*authorization)) return std::unexpected(NetError::Unavailable);
   Impl& t = *impl_;
   t.end_transfer();
+  ++t.transfer;
   t.head_done = false;
   t.status = 0;
   t.done = false;
@@ -206,28 +209,33 @@ std::expected<SigninReply, NetError> SigninClient::post(std::string_view path, s
     t.end_transfer();
     return std::unexpected(NetError::Unavailable);
   }
-  return SigninReply(impl_.get(), t.status);
+  return SigninReply(impl_.get(), t.transfer, t.status);
 }
 
 SigninReply::SigninReply(SigninReply&& other) noexcept
-    : client_(std::exchange(other.client_, nullptr)), status_(other.status_) {}
+    : client_(std::exchange(other.client_, nullptr)), transfer_(other.transfer_), status_(other.status_) {}
 
 SigninReply& SigninReply::operator=(SigninReply&& other) noexcept {
   if (this != &other) {
-    if (client_ != nullptr) client_->end_transfer();
+    drop();
     client_ = std::exchange(other.client_, nullptr);
+    transfer_ = other.transfer_;
     status_ = other.status_;
   }
   return *this;
 }
 
-SigninReply::~SigninReply() {
-  if (client_ != nullptr) client_->end_transfer();
+SigninReply::~SigninReply() { drop(); }
+
+void SigninReply::drop() {
+  if (client_ != nullptr && client_->transfer == transfer_) client_->end_transfer();
+  client_ = nullptr;
 }
 
 std::expected<nlohmann::json, NetError> read_json_reply(SigninReply reply) {
   if (reply.status() == 401 || reply.status() == 403) return std::unexpected(NetError::Refused);
   if (reply.status() < 200 || reply.status() > 299) return std::unexpected(NetError::Unavailable);
+  if (reply.client_ == nullptr || reply.client_->transfer != reply.transfer_) return std::unexpected(NetError::BadReply);
   SigninClient::Impl& t = *reply.client_;
   const auto deadline = Clock::now() + t.options.request_timeout;
   if (t.drive(deadline, false) != SigninClient::Impl::Drive::Ended || t.result != CURLE_OK) {

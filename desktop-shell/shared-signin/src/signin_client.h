@@ -94,9 +94,12 @@ class SigninReply {
  private:
   friend class SigninClient;
   friend std::expected<nlohmann::json, NetError> read_json_reply(SigninReply reply);
-  SigninReply(SigninClient::Impl* client, long status) : client_(client), status_(status) {}
+  SigninReply(SigninClient::Impl* client, std::uint64_t transfer, long status)
+      : client_(client), transfer_(transfer), status_(status) {}
+  void drop();
 
   SigninClient::Impl* client_;
+  std::uint64_t transfer_;  // which of the client's transfers this reply belongs to
   long status_;
 };
 

@@ -285,6 +285,18 @@ TEST_F(SigninApi, LogoutIgnoresEveryOutcomeAndDropsTheBody) {
   EXPECT_TRUE(refresh_tokens(client_, "abcdefghijklmnop"));
 }
 
+TEST_F(SigninApi, AnEarlierReplyCannotEndALaterCall) {
+  answer(refresh_path, reply(200, R"({"token":"a","refreshToken":"b"})"));
+  auto first = client_.post(refresh_path, R"({"refreshToken":"abcdefghijklmnop"})");
+  ASSERT_TRUE(first);
+  auto second = client_.post(refresh_path, R"({"refreshToken":"abcdefghijklmnop"})");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(read_json_reply(std::move(*first)).error(), NetError::BadReply);  // its transfer was ended
+  const auto value = read_json_reply(std::move(*second));
+  ASSERT_TRUE(value);
+  EXPECT_EQ((*value)["token"], "a");
+}
+
 TEST_F(SigninApi, TimeoutSilentServerCostsAboutEightSeconds) {
   answer(refresh_path, {{"silent", true}});
   const auto start = std::chrono::steady_clock::now();
