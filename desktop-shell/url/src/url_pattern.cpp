@@ -121,10 +121,13 @@ std::expected<Component, std::string> compile_component(std::string_view input,
   if (!part_list) return std::unexpected(part_list.error());
   auto [regular_expression_string, name_list] =
       generate_regular_expression_and_name_list(*part_list, options);
-  // Compiled even when a shape makes it unused: an invalid custom expression must fail here.
-  auto regular_expression = Regexp::compile(regular_expression_string, options.ignore_case);
-  if (!regular_expression) return std::unexpected(regular_expression.error());
   Component component;
+  choose_shape(component, *part_list, options.ignore_case);
+  // Compiled even when the shape makes it unused, since an invalid custom expression must fail
+  // here; it is only worth JIT compiling when it will run.
+  auto regular_expression = Regexp::compile(regular_expression_string, options.ignore_case,
+                                            component.shape == Component::Shape::Regexp);
+  if (!regular_expression) return std::unexpected(regular_expression.error());
   component.pattern_string = generate_pattern_string(*part_list, options);
   component.regexp = std::move(*regular_expression);
   component.group_name_list = std::move(name_list);
@@ -137,7 +140,6 @@ std::expected<Component, std::string> compile_component(std::string_view input,
       capture += count_capturing_groups(part.value);
     }
   }
-  choose_shape(component, *part_list, options.ignore_case);
   return component;
 }
 
@@ -313,6 +315,12 @@ std::optional<UrlPatternResult> exec_components(const UrlPattern::Compiled& c, c
                           std::move(*pathname), std::move(*search),   std::move(*hash)};
 }
 
+bool test_components(const UrlPattern::Compiled& c, const MatchInput& in) {
+  return c.protocol.test(in.protocol) && c.username.test(in.username) &&
+         c.password.test(in.password) && c.hostname.test(in.hostname) && c.port.test(in.port) &&
+         c.pathname.test(in.pathname) && c.search.test(in.search) && c.hash.test(in.hash);
+}
+
 // The steps of "match" that turn its input into the eight values; nullopt where match gives null.
 std::expected<std::optional<MatchInput>, std::string> match_input(
     const UrlPatternInput& input, std::optional<std::string_view> base_url,
@@ -380,13 +388,20 @@ std::expected<std::optional<UrlPatternResult>, std::string> UrlPattern::match(
 }
 
 bool UrlPattern::test(std::string_view url, std::optional<std::string_view> base_url) const {
-  auto result = match(std::string(url), base_url);
-  return result && result->has_value();
+  std::optional<Url> base;
+  if (base_url) {
+    auto parsed_base = parse(detail::to_scalar_value_string(*base_url));
+    if (!parsed_base) return false;
+    base = std::move(*parsed_base);
+  }
+  auto parsed = parse(detail::to_scalar_value_string(url), base ? &*base : nullptr);
+  return parsed && test(*parsed);
 }
 
 bool UrlPattern::test(const UrlPatternInit& input) const {
-  auto result = match(input);
-  return result && result->has_value();
+  std::vector<UrlPatternInput> inputs;
+  auto values = match_input(input, std::nullopt, inputs);
+  return values && *values && test_components(*compiled_, **values);
 }
 
 bool UrlPattern::test(const Url& url) const {

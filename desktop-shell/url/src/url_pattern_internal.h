@@ -28,8 +28,9 @@ void append_utf8(std::string& out, char32_t cp);
 // matched from several threads at once.
 class Regexp {
  public:
+  // `jit` makes matching faster at a cost in compile time.
   static std::expected<Regexp, std::string> compile(std::string_view ecmascript_source,
-                                                    bool ignore_case);
+                                                    bool ignore_case, bool jit = true);
 
   // Captures of a match, numbered as in the ECMAScript source: index 0 is the whole match; a
   // group that did not take part is nullopt.

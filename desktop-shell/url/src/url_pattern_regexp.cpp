@@ -1175,7 +1175,7 @@ std::expected<TranslatedRegexp, std::string> translate_ecmascript_regexp(std::st
 namespace detail {
 
 std::expected<Regexp, std::string> Regexp::compile(std::string_view ecmascript_source,
-                                                   bool ignore_case) {
+                                                   bool ignore_case, bool jit) {
   auto translated = translate_ecmascript_regexp(ecmascript_source, ignore_case);
   if (!translated) return std::unexpected(translated.error());
   std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF;
@@ -1192,7 +1192,7 @@ std::expected<Regexp, std::string> Regexp::compile(std::string_view ecmascript_s
                            std::string(reinterpret_cast<const char*>(message.data())));
   }
   // Matching works without JIT too, only slower.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   Regexp regexp;
   regexp.code_ = std::shared_ptr<pcre2_code>(code, &pcre2_code_free);
   regexp.capture_count_ = translated->group_numbers.size();
