@@ -126,8 +126,11 @@ int main(int argc, char** argv) {
   out << "// Generated at build time by draw_icon; do not edit.\n"
          "#include <cstdint>\n\n"
          "namespace vumak::context::generated {\n"
-         "extern const std::uint8_t default_window_icon_rgba[" << pixels.size() << "];\n"
-         "const std::uint8_t default_window_icon_rgba[" << pixels.size() << "] = {";
+         "extern const std::uint8_t default_window_icon_rgba["
+      << pixels.size()
+      << "];\n"
+         "const std::uint8_t default_window_icon_rgba["
+      << pixels.size() << "] = {";
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     out << (i % 16 == 0 ? "\n  " : " ") << static_cast<unsigned>(pixels[i]) << ",";
   }

@@ -19,7 +19,8 @@ bool valid_identifiers(std::string_view s, bool numeric_rule) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = s.find('.', start);
-    const std::string_view part = s.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    const std::string_view part =
+        s.substr(start, dot == std::string_view::npos ? dot : dot - start);
     if (part.empty()) return false;
     for (char c : part) {
       if (!is_identifier_char(c)) return false;
@@ -46,7 +47,8 @@ std::expected<std::uint64_t, std::string> number(std::string_view part, std::str
 }  // namespace
 
 std::string SemVer::to_string() const {
-  std::string text = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  std::string text =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre_release.empty()) text += "-" + pre_release;
   if (!build.empty()) text += "+" + build;
   return text;

@@ -56,18 +56,20 @@ context::AppContext context_on_big_stack(context::EmbeddedAssets assets) {
   }
   pthread_attr_destroy(&attributes);
   pthread_join(thread, nullptr);
-  if (!job.result || !*job.result) fatal(job.result ? job.result->error() : "no application context");
+  if (!job.result || !*job.result)
+    fatal(job.result ? job.result->error() : "no application context");
   return std::move(**job.result);
 }
 
-shell::AppConfig shell_config(std::shared_ptr<const context::AppContext> ctx, std::string invoke_key) {
+shell::AppConfig shell_config(std::shared_ptr<const context::AppContext> ctx,
+                              std::string invoke_key) {
   shell::AppConfig config;
   config.identifier = ctx->identity.identifier;
   config.use_application_id = ctx->gtk_application_id;
   if (ctx->default_window_icon) {
     const auto& icon = *ctx->default_window_icon;
-    config.default_window_icon = shell::RgbaImage{icon.rgba, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height)};
+    config.default_window_icon =
+        shell::RgbaImage{icon.rgba, static_cast<int>(icon.width), static_cast<int>(icon.height)};
   }
   if (ctx->page_api_scripts) {
     for (auto script : *ctx->page_api_scripts) config.page_api_scripts.emplace_back(script);
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
   if (!invoke_key) fatal(invoke_key.error());
   vumak::app::SetupCapture capture{std::move(title), std::move(start_address)};
 
-  auto ctx = std::make_shared<const context::AppContext>(context_on_big_stack(context::program_assets()));
+  auto ctx =
+      std::make_shared<const context::AppContext>(context_on_big_stack(context::program_assets()));
 
   auto app = shell::AppBuilder(shell_config(std::move(ctx), std::move(*invoke_key)))
                  .setup([capture = std::move(capture)](shell::App& app) {

@@ -34,16 +34,17 @@ std::expected<void, std::string> setup_app(const SetupCapture& capture, shell::A
   const auto language = boot_language(locale_env_from_process());
 
   // 5. The window `main`; its init script carries the start address, never the hand-off page.
-  auto main_window = app.window_builder("main", std::move(address))
-                         .title(capture.title)
-                         .inner_size(1280, 800)
-                         .min_inner_size(480, 360)
-                         .maximized(true)
-                         .visible(true)
-                         .initialization_script(
-                             main_window_init_script(capture.start_address, language), true)
-                         .build();
-  if (!main_window) return std::unexpected("cannot create the main window: " + main_window.error().message);
+  auto main_window =
+      app.window_builder("main", std::move(address))
+          .title(capture.title)
+          .inner_size(1280, 800)
+          .min_inner_size(480, 360)
+          .maximized(true)
+          .visible(true)
+          .initialization_script(main_window_init_script(capture.start_address, language), true)
+          .build();
+  if (!main_window)
+    return std::unexpected("cannot create the main window: " + main_window.error().message);
 
   // 6. Media: WebRTC and media streams in the main webview.
   // 7. Permission policy, with the start address's host, when it begins with "http".

@@ -16,7 +16,8 @@ std::string choose_start_address(std::span<const std::string> args, std::string_
   return std::string(panel_url);
 }
 
-std::expected<std::optional<std::string>, url::ParseError> window_address_for(std::string_view page) {
+std::expected<std::optional<std::string>, url::ParseError> window_address_for(
+    std::string_view page) {
   if (!page.starts_with("http")) return std::nullopt;
   auto parsed = url::parse(page);
   if (!parsed) return std::unexpected(parsed.error());

@@ -17,6 +17,7 @@ std::string choose_start_address(std::span<const std::string> args, std::string_
 
 // What the main window loads for a page: a page whose first four bytes are "http" is parsed
 // and loaded as its serialization; any other page (nullopt) selects the local stub page.
-std::expected<std::optional<std::string>, url::ParseError> window_address_for(std::string_view page);
+std::expected<std::optional<std::string>, url::ParseError> window_address_for(
+    std::string_view page);
 
 }  // namespace vumak::app

@@ -76,7 +76,8 @@ std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {
   impl->setup = std::move(setup_);
   const char* id = impl->config.use_application_id ? impl->config.identifier.c_str() : nullptr;
   if (id != nullptr && !g_application_id_is_valid(id)) {
-    return std::unexpected(Error{ErrorKind::Setup, "invalid application id " + impl->config.identifier});
+    return std::unexpected(
+        Error{ErrorKind::Setup, "invalid application id " + impl->config.identifier});
   }
   impl->gtk_app = adopt(gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS));
   App::Impl* raw = impl.get();

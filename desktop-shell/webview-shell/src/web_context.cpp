@@ -36,9 +36,8 @@ std::expected<WebKitWebContext*, Error> App::Impl::ensure_web_context() {
   if (dir) {
     if (auto made = ensure_data_dir(*dir); !made) return std::unexpected(made.error());
     const std::string base = dir->string();
-    data_manager = adopt(webkit_website_data_manager_new("base-data-directory", base.c_str(),
-                                                         "base-cache-directory", base.c_str(),
-                                                         nullptr));
+    data_manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", base.c_str(), nullptr));
     const std::string cookies = (*dir / cookie_file_name).string();
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies.c_str(),

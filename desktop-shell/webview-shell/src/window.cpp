@@ -58,10 +58,11 @@ auto on_window(const std::shared_ptr<WindowCore>& core, F step) {
 
 void add_user_script(WebKitUserContentManager* content, const std::string& source,
                      bool main_frame_only) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(),
-      main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(),
+                             main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                             : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -121,7 +122,8 @@ std::expected<Window, Error> WindowBuilder::build() {
                                    "a window with the label `" + spec_.label + "` already exists"});
     }
   }
-  return call_on_main([&impl, spec = spec_]() mutable { return create_window(impl, std::move(spec)); });
+  return call_on_main(
+      [&impl, spec = spec_]() mutable { return create_window(impl, std::move(spec)); });
 }
 
 std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec spec) {
@@ -140,7 +142,8 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec s
   for (const auto& script : internal_scripts(app.config)) {
     add_user_script(content.get(), script.source, script.main_frame_only);
   }
-  for (const auto& source : app.config.page_api_scripts) add_user_script(content.get(), source, true);
+  for (const auto& source : app.config.page_api_scripts)
+    add_user_script(content.get(), source, true);
   for (const auto& script : spec.init_scripts) {
     add_user_script(content.get(), script.source, script.main_frame_only);
   }
@@ -149,9 +152,9 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec s
   auto core = std::make_shared<WindowCore>();
   core->app = &app;
   core->label = spec.label;
-  core->webview = retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
-                                                      "user-content-manager", content.get(),
-                                                      nullptr)));
+  core->webview =
+      retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
+                                          "user-content-manager", content.get(), nullptr)));
   core->window = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = core->window.get();
 
@@ -178,8 +181,8 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec s
   core->on_destroy = SignalConnection(
       window, g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), core.get()));
   core->on_active = SignalConnection(
-      window, g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed),
-                               core.get()));
+      window,
+      g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), core.get()));
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows[spec.label] = core;
@@ -204,7 +207,8 @@ const std::string& Window::label() const { return core_->label; }
 std::expected<std::string, Error> Window::url() const {
   return on_window(core_, [](WindowCore& core) -> std::expected<std::string, Error> {
     const char* uri = webkit_web_view_get_uri(core.webview.get());
-    if (uri == nullptr) return std::unexpected(Error{ErrorKind::Operation, "the webview has no address"});
+    if (uri == nullptr)
+      return std::unexpected(Error{ErrorKind::Operation, "the webview has no address"});
     return std::string(uri);
   });
 }
@@ -251,10 +255,11 @@ std::expected<void, Error> Window::set_focus() const {
 }
 
 std::expected<void, Error> Window::set_title(std::string title) const {
-  return on_window(core_, [title = std::move(title)](WindowCore& core) -> std::expected<void, Error> {
-    gtk_window_set_title(core.window.get(), title.c_str());
-    return {};
-  });
+  return on_window(core_,
+                   [title = std::move(title)](WindowCore& core) -> std::expected<void, Error> {
+                     gtk_window_set_title(core.window.get(), title.c_str());
+                     return {};
+                   });
 }
 
 std::expected<void, Error> Window::maximize() const {

@@ -36,12 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, LocalDataDir,
     testing::Values(
         LocalDirCase{"absolute_xdg", {"/x/data", "/home/u", "/db"}, "/x/data"},
-        LocalDirCase{"relative_xdg_ignored", {"rel/data", "/home/u", "/db"}, "/home/u/.local/share"},
+        LocalDirCase{
+            "relative_xdg_ignored", {"rel/data", "/home/u", "/db"}, "/home/u/.local/share"},
         LocalDirCase{"empty_xdg_ignored", {"", "/home/u", "/db"}, "/home/u/.local/share"},
         LocalDirCase{"unset_xdg", {std::nullopt, "/home/u", "/db"}, "/home/u/.local/share"},
         LocalDirCase{"empty_home_uses_user_db", {std::nullopt, "", "/db/u"}, "/db/u/.local/share"},
-        LocalDirCase{"unset_home_uses_user_db", {std::nullopt, std::nullopt, "/db/u"},
-                     "/db/u/.local/share"},
+        LocalDirCase{
+            "unset_home_uses_user_db", {std::nullopt, std::nullopt, "/db/u"}, "/db/u/.local/share"},
         LocalDirCase{"no_home_at_all", {std::nullopt, "", ""}, std::nullopt},
         LocalDirCase{"nothing_set", {std::nullopt, std::nullopt, std::nullopt}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -35,8 +35,10 @@ TEST_P(AssetCandidates, TriesKeysInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     LookupOrder, AssetCandidates,
     testing::Values(
-        CandidateCase{"", {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
-        CandidateCase{"/", {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
+        CandidateCase{"",
+                      {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
+        CandidateCase{"/",
+                      {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
         CandidateCase{"/about", {"/about", "/about.html", "/about/index.html", "/index.html"}},
         // One trailing slash only is dropped.
         CandidateCase{"/docs/", {"/docs", "/docs.html", "/docs/index.html", "/index.html"}},
@@ -44,13 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Decoded before the leading slash goes; bad UTF-8 becomes U+FFFD.
         CandidateCase{"/a%20b", {"/a b", "/a b.html", "/a b/index.html", "/index.html"}},
         CandidateCase{"/%2Fx", {"//x", "//x.html", "//x/index.html", "/index.html"}},
-        CandidateCase{"/%FF", {"/\xEF\xBF\xBD", "/\xEF\xBF\xBD.html", "/\xEF\xBF\xBD/index.html",
-                               "/index.html"}}));
+        CandidateCase{
+            "/%FF",
+            {"/\xEF\xBF\xBD", "/\xEF\xBF\xBD.html", "/\xEF\xBF\xBD/index.html", "/index.html"}}));
 
 TEST(LocalScheme, ServesTheFirstKnownCandidate) {
-  std::map<std::string, std::string, std::less<>> assets{
-      {"/index.html", "stub"}, {"/about.html", "about"}, {"/docs/index.html", "docs"},
-      {"/app.js", "js"}};
+  std::map<std::string, std::string, std::less<>> assets{{"/index.html", "stub"},
+                                                         {"/about.html", "about"},
+                                                         {"/docs/index.html", "docs"},
+                                                         {"/app.js", "js"}};
   std::vector<std::string> asked;
   AssetLookup lookup = [&](std::string_view key) -> std::optional<std::string> {
     asked.emplace_back(key);

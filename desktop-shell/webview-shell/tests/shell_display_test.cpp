@@ -26,7 +26,8 @@ std::optional<std::string> site(std::string_view key) {
       </script>)");
   }
   if (key == "/frame.html") {
-    return std::string("<!doctype html><script>parent.__frame_saw = window.__order || null;</script>");
+    return std::string(
+        "<!doctype html><script>parent.__frame_saw = window.__order || null;</script>");
   }
   return std::nullopt;
 }
@@ -109,7 +110,8 @@ TEST_F(ShellOnDisplay, WindowsRegisterByLabelAndAnExitRequestEndsTheRun) {
         ASSERT_FALSE(again.has_value());
         EXPECT_EQ(again.error().kind, ErrorKind::DuplicateLabel);
         EXPECT_EQ(again.error().message, "a window with the label `main` already exists");
-        auto other = app.window_builder("second", WindowUrl::local("index.html")).visible(false).build();
+        auto other =
+            app.window_builder("second", WindowUrl::local("index.html")).visible(false).build();
         ASSERT_TRUE(other.has_value()) << other.error().message;
         EXPECT_EQ(app.windows().size(), 2u);
         ASSERT_TRUE(app.get_window("main").has_value());
@@ -124,8 +126,8 @@ TEST_F(ShellOnDisplay, WindowsRegisterByLabelAndAnExitRequestEndsTheRun) {
 }
 
 TEST_F(ShellOnDisplay, ASetupFailureEndsTheRunWithItsText) {
-  auto code = run_with([](App&) -> std::expected<void, std::string> { return std::unexpected("boom"); },
-                       nullptr);
+  auto code = run_with(
+      [](App&) -> std::expected<void, std::string> { return std::unexpected("boom"); }, nullptr);
   ASSERT_FALSE(code.has_value());
   EXPECT_EQ(code.error().kind, ErrorKind::Setup);
   EXPECT_EQ(code.error().message, "boom");
@@ -134,10 +136,12 @@ TEST_F(ShellOnDisplay, ASetupFailureEndsTheRunWithItsText) {
 TEST_F(ShellOnDisplay, LocalSchemeServesAssetsAsASecureContextWithScriptsInOrder) {
   auto code = run_with(
       [](App& app) -> std::expected<void, std::string> {
-        auto main = app.window_builder("main", WindowUrl::local(""))
-                        .initialization_script("(window.__order = window.__order || []).push('init');")
-                        .initialization_script("(window.__order = window.__order || []).push('all');", false)
-                        .build();
+        auto main =
+            app.window_builder("main", WindowUrl::local(""))
+                .initialization_script("(window.__order = window.__order || []).push('init');")
+                .initialization_script("(window.__order = window.__order || []).push('all');",
+                                       false)
+                .build();
         if (!main) return std::unexpected(main.error().message);
         return {};
       },
@@ -181,7 +185,8 @@ TEST_F(ShellOnDisplay, IconsEventsAndTheLastWindowClosing) {
         auto icon_width = [&](const char* label) {
           int width = 0;
           app.get_window(label)->with_webview([&](WebKitWebView* view) {
-            GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+            GdkPixbuf* icon =
+                gtk_window_get_icon(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
             width = icon != nullptr ? gdk_pixbuf_get_width(icon) : 0;
           });
           return width;
@@ -191,7 +196,8 @@ TEST_F(ShellOnDisplay, IconsEventsAndTheLastWindowClosing) {
         auto main = *app.get_window("main");
         EXPECT_TRUE(eventually([&] {
           return call_on_main([&] {
-            return std::find(events.begin(), events.end(), WindowEvent::Kind::FocusGained) != events.end();
+            return std::find(events.begin(), events.end(), WindowEvent::Kind::FocusGained) !=
+                   events.end();
           });
         })) << "main never gained the focus";
         ASSERT_TRUE(app.get_window("own")->close().has_value());

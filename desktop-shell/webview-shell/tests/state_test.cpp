@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-
 #include <string>
 #include <thread>
 #include <vector>

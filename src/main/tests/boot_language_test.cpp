@@ -15,7 +15,9 @@ struct Case {
 
 class BootLanguage : public testing::TestWithParam<Case> {};
 
-TEST_P(BootLanguage, FromTheLocale) { EXPECT_EQ(boot_language(GetParam().env), GetParam().language); }
+TEST_P(BootLanguage, FromTheLocale) {
+  EXPECT_EQ(boot_language(GetParam().env), GetParam().language);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, BootLanguage,

@@ -37,14 +37,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"upper_case_kept_as_typed",
              {"prog", "HTTPS://APP.VUMAK.EXAMPLE/App/Ostrel"},
              "HTTPS://APP.VUMAK.EXAMPLE/App/Ostrel"},
-        Case{"own_host_plain_http", {"prog", "http://app.vumak.example/app/ostrel"}, std::string(panel)},
+        Case{"own_host_plain_http",
+             {"prog", "http://app.vumak.example/app/ostrel"},
+             std::string(panel)},
         Case{"other_host", {"prog", "https://foreign.example/app/ostrel"}, std::string(panel)},
-        Case{"sub_host_is_another_host", {"prog", "https://x.app.vumak.example/"}, std::string(panel)},
+        Case{"sub_host_is_another_host",
+             {"prog", "https://x.app.vumak.example/"},
+             std::string(panel)},
         Case{"not_a_url", {"prog", "no url at all"}, std::string(panel)},
         Case{"empty_argument", {"prog", ""}, std::string(panel)},
         Case{"relative_reference", {"prog", "/app/ostrel"}, std::string(panel)},
         Case{"invalid_utf8", {"prog", "https://app.vumak.example/\xff"}, std::string(panel)},
-        Case{"further_arguments_ignored", {"prog", own + "/a", "https://foreign.example/"}, own + "/a"},
+        Case{"further_arguments_ignored",
+             {"prog", own + "/a", "https://foreign.example/"},
+             own + "/a"},
         Case{"only_argument_one_counts", {"prog", "x", own + "/a"}, std::string(panel)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -58,9 +64,10 @@ TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
     const char* page;
     const char* loaded;
   };
-  for (const Case& c : {Case{"https://APP.vumak.example/a b?x#y", "https://app.vumak.example/a%20b?x#y"},
-                        Case{"http://app.vumak.example", "http://app.vumak.example/"},
-                        Case{"https://app.vumak.example:443/p", "https://app.vumak.example/p"}}) {
+  for (const Case& c :
+       {Case{"https://APP.vumak.example/a b?x#y", "https://app.vumak.example/a%20b?x#y"},
+        Case{"http://app.vumak.example", "http://app.vumak.example/"},
+        Case{"https://app.vumak.example:443/p", "https://app.vumak.example/p"}}) {
     auto address = window_address_for(c.page);
     ASSERT_TRUE(address.has_value()) << c.page;
     ASSERT_TRUE(address->has_value()) << c.page;
@@ -69,7 +76,8 @@ TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
 }
 
 TEST(WindowAddress, PagesNotBeginningWithLowerCaseHttpSelectTheLocalPage) {
-  for (const char* page : {"HTTPS://app.vumak.example/", "index.html", "", "about:blank", "ftp://x/"}) {
+  for (const char* page :
+       {"HTTPS://app.vumak.example/", "index.html", "", "about:blank", "ftp://x/"}) {
     auto address = window_address_for(page);
     ASSERT_TRUE(address.has_value()) << page;
     EXPECT_FALSE(address->has_value()) << page;

@@ -27,8 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"posix_locale", {"fa", nullopt, nullopt, "POSIX"}, english_title},
         Case{"c_utf8_locale", {"fa", nullopt, nullopt, "C.UTF-8"}, english_title},
         Case{"language_list_first_wins", {"fa:en", nullopt, nullopt, "en_US.UTF-8"}, persian_title},
-        Case{"language_list_english_first", {"en:fa", nullopt, nullopt, "fa_IR.UTF-8"}, english_title},
-        Case{"language_blank_entries_skipped", {" : :fa", nullopt, nullopt, "en_US"}, persian_title},
+        Case{"language_list_english_first",
+             {"en:fa", nullopt, nullopt, "fa_IR.UTF-8"},
+             english_title},
+        Case{
+            "language_blank_entries_skipped", {" : :fa", nullopt, nullopt, "en_US"}, persian_title},
         Case{"language_all_blank_uses_locale", {" : ", nullopt, nullopt, "fa_IR"}, persian_title},
         Case{"language_without_locale", {"fa", nullopt, nullopt, nullopt}, english_title},
         Case{"blank_lc_all_skipped", {nullopt, "  ", "fa_IR.UTF-8", "en_US.UTF-8"}, persian_title},
