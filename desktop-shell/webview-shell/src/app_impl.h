@@ -58,6 +58,6 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   bool active = false;
 };
 
-std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec spec);
+std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Options options);
 
 }  // namespace vumak::shell

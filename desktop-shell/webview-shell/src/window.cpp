@@ -76,40 +76,40 @@ std::vector<InitScript> internal_scripts(const AppConfig&) { return {}; }
 std::string WindowUrl::address() const { return is_local ? local_page_url(text) : text; }
 
 WindowBuilder::WindowBuilder(App& app, std::string label, WindowUrl url) : app_(app) {
-  spec_.label = std::move(label);
-  spec_.url = std::move(url);
+  options_.label = std::move(label);
+  options_.url = std::move(url);
 }
 
 WindowBuilder& WindowBuilder::title(std::string title) {
-  spec_.title = std::move(title);
+  options_.title = std::move(title);
   return *this;
 }
 WindowBuilder& WindowBuilder::inner_size(double width, double height) {
-  spec_.inner_size = {width, height};
+  options_.inner_size = {width, height};
   return *this;
 }
 WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
-  spec_.min_inner_size = LogicalSize{width, height};
+  options_.min_inner_size = LogicalSize{width, height};
   return *this;
 }
 WindowBuilder& WindowBuilder::maximized(bool on) {
-  spec_.maximized = on;
+  options_.maximized = on;
   return *this;
 }
 WindowBuilder& WindowBuilder::visible(bool on) {
-  spec_.visible = on;
+  options_.visible = on;
   return *this;
 }
 WindowBuilder& WindowBuilder::focused(bool on) {
-  spec_.focused = on;
+  options_.focused = on;
   return *this;
 }
 WindowBuilder& WindowBuilder::icon(RgbaImage icon) {
-  spec_.icon = icon;
+  options_.icon = icon;
   return *this;
 }
 WindowBuilder& WindowBuilder::initialization_script(std::string source, bool main_frame_only) {
-  spec_.init_scripts.push_back({std::move(source), main_frame_only});
+  options_.init_scripts.push_back({std::move(source), main_frame_only});
   return *this;
 }
 
@@ -117,19 +117,20 @@ std::expected<Window, Error> WindowBuilder::build() {
   App::Impl& impl = *app_.impl_;
   {
     std::lock_guard lock(impl.windows_mutex);
-    if (!impl.windows.try_emplace(spec_.label, nullptr).second) {
-      return std::unexpected(Error{ErrorKind::DuplicateLabel,
-                                   "a window with the label `" + spec_.label + "` already exists"});
+    if (!impl.windows.try_emplace(options_.label, nullptr).second) {
+      return std::unexpected(
+          Error{ErrorKind::DuplicateLabel,
+                "a window with the label `" + options_.label + "` already exists"});
     }
   }
   return call_on_main(
-      [&impl, spec = spec_]() mutable { return create_window(impl, std::move(spec)); });
+      [&impl, options = options_]() mutable { return create_window(impl, std::move(options)); });
 }
 
-std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec spec) {
+std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Options options) {
   auto unregister = [&] {
     std::lock_guard lock(app.windows_mutex);
-    app.windows.erase(spec.label);
+    app.windows.erase(options.label);
   };
   auto context = app.ensure_web_context();
   if (!context) {
@@ -144,37 +145,37 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec s
   }
   for (const auto& source : app.config.page_api_scripts)
     add_user_script(content.get(), source, true);
-  for (const auto& script : spec.init_scripts) {
+  for (const auto& script : options.init_scripts) {
     add_user_script(content.get(), script.source, script.main_frame_only);
   }
   // The invoke channel's script message handler (with reply) is registered on `content` here.
 
   auto core = std::make_shared<WindowCore>();
   core->app = &app;
-  core->label = spec.label;
+  core->label = options.label;
   core->webview =
       retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
                                           "user-content-manager", content.get(), nullptr)));
   core->window = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = core->window.get();
 
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, to_pixels(spec.inner_size.width),
-                              to_pixels(spec.inner_size.height));
-  if (spec.min_inner_size) {
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_default_size(window, to_pixels(options.inner_size.width),
+                              to_pixels(options.inner_size.height));
+  if (options.min_inner_size) {
     // A hint to the window manager, which then refuses smaller sizes.
     GdkGeometry geometry{};
-    geometry.min_width = to_pixels(spec.min_inner_size->width);
-    geometry.min_height = to_pixels(spec.min_inner_size->height);
+    geometry.min_width = to_pixels(options.min_inner_size->width);
+    geometry.min_height = to_pixels(options.min_inner_size->height);
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
-  if (spec.icon) {
-    if (auto pixbuf = make_pixbuf(*spec.icon)) gtk_window_set_icon(window, pixbuf->get());
+  if (options.icon) {
+    if (auto pixbuf = make_pixbuf(*options.icon)) gtk_window_set_icon(window, pixbuf->get());
   } else if (GdkPixbuf* icon = app.default_window_icon()) {
     gtk_window_set_icon(window, icon);
   }
-  if (spec.maximized) gtk_window_maximize(window);
-  if (!spec.focused) gtk_window_set_focus_on_map(window, FALSE);
+  if (options.maximized) gtk_window_maximize(window);
+  if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(core->webview.get()));
   gtk_window_set_application(window, app.gtk_app.get());
 
@@ -185,14 +186,14 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Spec s
       g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), core.get()));
   {
     std::lock_guard lock(app.windows_mutex);
-    app.windows[spec.label] = core;
+    app.windows[options.label] = core;
   }
 
-  const std::string address = spec.url.address();
+  const std::string address = options.url.address();
   webkit_web_view_load_uri(core->webview.get(), address.c_str());
-  if (spec.visible) {
+  if (options.visible) {
     gtk_widget_show_all(GTK_WIDGET(window));
-    if (spec.focused) {
+    if (options.focused) {
       gtk_widget_grab_focus(GTK_WIDGET(core->webview.get()));
       gtk_window_present(window);
     }

@@ -67,7 +67,7 @@ class WindowBuilder {
   // taken or the webview data directory cannot be made.
   std::expected<Window, Error> build();
 
-  struct Spec {
+  struct Options {
     std::string label;
     WindowUrl url;
     std::string title;
@@ -82,7 +82,7 @@ class WindowBuilder {
 
  private:
   App& app_;
-  Spec spec_;
+  Options options_;
 };
 
 // A handle of a window; copies refer to the same window. Operations on a window that has
