@@ -375,6 +375,16 @@ class Translator {
   }
   bool looking_at(std::string_view s) const { return source_.substr(pos_, s.size()) == s; }
 
+  // Groups and classes nest by recursion; deeper than PCRE2 would take anyway is refused before
+  // it can exhaust the stack.
+  static constexpr int kMaxNesting = 250;
+  struct Nesting {
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    bool too_deep() const { return depth_ > kMaxNesting; }
+    int& depth_;
+  };
+
   // ---- sets of the escapes and properties ----
 
   static Ranges digit_set() { return {{'0', '9'}}; }
@@ -608,6 +618,8 @@ class Translator {
 
   // After "[" (and "^" when `negated`); reads through "]".
   Parsed<ClassSet> class_contents(bool negated) {
+    const Nesting nesting(depth_);
+    if (nesting.too_deep()) return fail("nesting too deep");
     ClassSet result;
     if (eat(']')) return finish_class(std::move(result), negated);
     bool first_is_range = false;
@@ -738,6 +750,8 @@ class Translator {
   // ---- the pattern grammar ----
 
   Parsed<NodePtr> parse_disjunction() {
+    const Nesting nesting(depth_);
+    if (nesting.too_deep()) return fail("nesting too deep");
     auto d = make(Node::Kind::Disjunction);
     while (true) {
       auto a = parse_alternative();
@@ -1163,6 +1177,7 @@ class Translator {
   std::vector<Node*> backrefs_;
   std::vector<std::size_t> pcre_numbers_;
   std::size_t pcre_group_count_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

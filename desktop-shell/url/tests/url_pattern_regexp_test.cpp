@@ -108,6 +108,11 @@ TEST(UrlPatternRegexp, RejectsWhatTheVFlagRejects) {
         "(?x:a)", "(", "a)", "[a", "\\u{110000}", "\\x4", "\\c1", "(?<1a>x)", "a{70000}"}) {
     EXPECT_FALSE(translate_ecmascript_regexp(source, false)) << source;
   }
+  // Deep nesting is refused, not recursed into.
+  EXPECT_FALSE(translate_ecmascript_regexp(std::string(100000, '(') + std::string(100000, ')'), false));
+  EXPECT_FALSE(translate_ecmascript_regexp(std::string(100000, '[') + std::string(100000, ']'), false));
+  EXPECT_TRUE(translate_ecmascript_regexp(std::string(100, '(') + std::string(100, ')'), false));
+
   // Valid ECMAScript that PCRE2 cannot express fails when compiled, with a reason.
   auto re = Regexp::compile("(?<=a+)b", false);
   ASSERT_FALSE(re);
