@@ -245,7 +245,8 @@ Outcome run_case(const json& entry) {
   const json expected_obj = entry.value("expected_obj", json::object());
   std::set<std::string> exactly_empty;
   if (entry.contains("exactly_empty_components")) {
-    for (const auto& c : entry["exactly_empty_components"]) exactly_empty.insert(c.get<std::string>());
+    for (const auto& c : entry["exactly_empty_components"])
+      exactly_empty.insert(c.get<std::string>());
   }
 
   // Pattern strings; a missing expectation is derived from the constructor's arguments.
@@ -329,7 +330,8 @@ Outcome run_case(const json& entry) {
   }
   const UrlPatternResult& r = **result;
 
-  const json& expected_inputs = expected_match.contains("inputs") ? expected_match["inputs"] : inputs;
+  const json& expected_inputs =
+      expected_match.contains("inputs") ? expected_match["inputs"] : inputs;
   json got_inputs = json::array();
   for (const auto& in : r.inputs) {
     if (const auto* s = std::get_if<std::string>(&in)) {
@@ -343,12 +345,14 @@ Outcome run_case(const json& entry) {
   } else {
     for (std::size_t i = 0; i < got_inputs.size(); ++i) {
       if (got_inputs[i].is_string() || !expected_inputs[i].is_object()) {
-        expect_equal(o, "exec.inputs[" + std::to_string(i) + "]", expected_inputs[i], got_inputs[i]);
+        expect_equal(o, "exec.inputs[" + std::to_string(i) + "]", expected_inputs[i],
+                     got_inputs[i]);
         continue;
       }
       for (const std::string component : kComponents) {
         expect_equal(o, "exec.inputs[" + std::to_string(i) + "]." + component,
-                     expected_inputs[i].value(component, json()), got_inputs[i].value(component, json()));
+                     expected_inputs[i].value(component, json()),
+                     got_inputs[i].value(component, json()));
       }
     }
   }
@@ -363,7 +367,8 @@ Outcome run_case(const json& entry) {
       expected = json{{"input", ""}, {"groups", json::object()}};
       if (!exactly_empty.contains(component)) expected["groups"]["0"] = "";
     }
-    expect_equal(o, "exec." + component, expected, component_to_json(component_result(r, component)));
+    expect_equal(o, "exec." + component, expected,
+                 component_to_json(component_result(r, component)));
   }
   return o;
 }

@@ -12,7 +12,8 @@ std::expected<LabelGlob, std::string> LabelGlob::compile(std::string_view source
   std::size_t start = 0;
   while (true) {
     const std::size_t star = source.find('*', start);
-    glob.runs_.emplace_back(source.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
+    glob.runs_.emplace_back(source.substr(
+        start, star == std::string_view::npos ? std::string_view::npos : star - start));
     if (star == std::string_view::npos) break;
     start = star + 1;
   }

@@ -23,7 +23,8 @@ namespace pattern::detail {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp", "file", "http", "https", "ws", "wss"};
+constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp",   "file", "http",
+                                                             "https", "ws",   "wss"};
 
 // Capturing groups in a custom regular expression that already compiled as part of a component.
 std::size_t count_capturing_groups(std::string_view source) {
@@ -54,7 +55,8 @@ bool has_line_terminator(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '\n' || c == '\r') return true;
-    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+        (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
       return true;
     }
   }
@@ -81,10 +83,12 @@ void choose_shape(Component& component, const std::vector<Part>& parts, bool ign
   }
   if (parts.size() == 1 && is_plain_full_wildcard(parts[0])) {
     component.shape = Component::Shape::Wildcard;
-  } else if (parts.size() == 2 && is_plain_full_wildcard(parts[0]) && is_plain_fixed_text(parts[1])) {
+  } else if (parts.size() == 2 && is_plain_full_wildcard(parts[0]) &&
+             is_plain_fixed_text(parts[1])) {
     component.shape = Component::Shape::WildcardThenLiteral;
     component.literal = parts[1].value;
-  } else if (parts.size() == 2 && is_plain_fixed_text(parts[0]) && is_plain_full_wildcard(parts[1])) {
+  } else if (parts.size() == 2 && is_plain_fixed_text(parts[0]) &&
+             is_plain_full_wildcard(parts[1])) {
     component.shape = Component::Shape::LiteralThenWildcard;
     component.literal = parts[0].value;
   }
@@ -226,7 +230,8 @@ std::expected<std::shared_ptr<const UrlPattern::Compiled>, std::string> create_u
     if (!*field) *field = "*";
   }
   if (is_special_scheme(*p.protocol)) {
-    if (auto port = default_port(*p.protocol); port && *p.port == std::to_string(*port)) *p.port = "";
+    if (auto port = default_port(*p.protocol); port && *p.port == std::to_string(*port))
+      *p.port = "";
   }
 
   auto compiled = std::make_shared<UrlPattern::Compiled>();
@@ -239,18 +244,25 @@ std::expected<std::shared_ptr<const UrlPattern::Compiled>, std::string> create_u
     return {};
   };
   const Options defaults = pattern::default_options();
-  if (auto r = compile(compiled->protocol, *p.protocol, detail::canonicalize_protocol, defaults); !r)
+  if (auto r = compile(compiled->protocol, *p.protocol, detail::canonicalize_protocol, defaults);
+      !r)
     return std::unexpected(r.error());
-  if (auto r = compile(compiled->username, *p.username, detail::canonicalize_username, defaults); !r)
+  if (auto r = compile(compiled->username, *p.username, detail::canonicalize_username, defaults);
+      !r)
     return std::unexpected(r.error());
-  if (auto r = compile(compiled->password, *p.password, detail::canonicalize_password, defaults); !r)
+  if (auto r = compile(compiled->password, *p.password, detail::canonicalize_password, defaults);
+      !r)
     return std::unexpected(r.error());
   const auto hostname_callback = detail::hostname_pattern_is_ipv6_address(*p.hostname)
                                      ? detail::canonicalize_ipv6_hostname
                                      : detail::canonicalize_hostname;
-  if (auto r = compile(compiled->hostname, *p.hostname, hostname_callback, pattern::hostname_options()); !r)
+  if (auto r =
+          compile(compiled->hostname, *p.hostname, hostname_callback, pattern::hostname_options());
+      !r)
     return std::unexpected(r.error());
-  const auto port_callback = [](std::string_view value) { return detail::canonicalize_port(value); };
+  const auto port_callback = [](std::string_view value) {
+    return detail::canonicalize_port(value);
+  };
   if (auto r = compile(compiled->port, *p.port, port_callback, defaults); !r)
     return std::unexpected(r.error());
   Options compile_options = defaults;
@@ -258,13 +270,18 @@ std::expected<std::shared_ptr<const UrlPattern::Compiled>, std::string> create_u
   if (detail::protocol_component_matches_special_scheme(compiled->protocol)) {
     Options path_compile_options = pattern::pathname_options();
     path_compile_options.ignore_case = options.ignore_case;
-    if (auto r = compile(compiled->pathname, *p.pathname, detail::canonicalize_pathname, path_compile_options); !r)
+    if (auto r = compile(compiled->pathname, *p.pathname, detail::canonicalize_pathname,
+                         path_compile_options);
+        !r)
       return std::unexpected(r.error());
   } else {
-    if (auto r = compile(compiled->pathname, *p.pathname, detail::canonicalize_opaque_pathname, compile_options); !r)
+    if (auto r = compile(compiled->pathname, *p.pathname, detail::canonicalize_opaque_pathname,
+                         compile_options);
+        !r)
       return std::unexpected(r.error());
   }
-  if (auto r = compile(compiled->search, *p.search, detail::canonicalize_search, compile_options); !r)
+  if (auto r = compile(compiled->search, *p.search, detail::canonicalize_search, compile_options);
+      !r)
     return std::unexpected(r.error());
   if (auto r = compile(compiled->hash, *p.hash, detail::canonicalize_hash, compile_options); !r)
     return std::unexpected(r.error());
@@ -310,7 +327,7 @@ std::optional<UrlPatternResult> exec_components(const UrlPattern::Compiled& c, c
   if (!search) return std::nullopt;
   auto hash = c.hash.exec(in.hash);
   if (!hash) return std::nullopt;
-  return UrlPatternResult{std::move(inputs), std::move(*protocol), std::move(*username),
+  return UrlPatternResult{std::move(inputs),    std::move(*protocol), std::move(*username),
                           std::move(*password), std::move(*hostname), std::move(*port),
                           std::move(*pathname), std::move(*search),   std::move(*hash)};
 }
@@ -334,11 +351,11 @@ std::expected<std::optional<MatchInput>, std::string> match_input(
         clean, detail::InitType::Url,
         detail::InitDefaults{empty, empty, empty, empty, empty, empty, empty, empty});
     if (!apply) return std::optional<MatchInput>{};
-    return std::optional<MatchInput>{MatchInput{
-        apply->protocol.value_or(empty), apply->username.value_or(empty),
-        apply->password.value_or(empty), apply->hostname.value_or(empty),
-        apply->port.value_or(empty), apply->pathname.value_or(empty),
-        apply->search.value_or(empty), apply->hash.value_or(empty)}};
+    return std::optional<MatchInput>{
+        MatchInput{apply->protocol.value_or(empty), apply->username.value_or(empty),
+                   apply->password.value_or(empty), apply->hostname.value_or(empty),
+                   apply->port.value_or(empty), apply->pathname.value_or(empty),
+                   apply->search.value_or(empty), apply->hash.value_or(empty)}};
   }
   const std::string url_string = detail::to_scalar_value_string(std::get<std::string>(input));
   inputs.emplace_back(url_string);
@@ -415,7 +432,8 @@ bool UrlPattern::test(const Url& url) const {
   std::array<char, 8> port_buffer{};
   std::string_view port;
   if (url.port) {
-    auto [end, ec] = std::to_chars(port_buffer.data(), port_buffer.data() + port_buffer.size(), *url.port);
+    auto [end, ec] =
+        std::to_chars(port_buffer.data(), port_buffer.data() + port_buffer.size(), *url.port);
     port = std::string_view(port_buffer.data(), static_cast<std::size_t>(end - port_buffer.data()));
   }
   if (!c.port.test(port)) return false;

@@ -10,7 +10,8 @@ namespace {
 // failure.
 std::expected<void, std::string> run_with_override(std::string_view input, Url& url, State state) {
   auto r = parse_with_override(input, url, state);
-  if (!r && r.error() != ParseError::Unchanged) return std::unexpected(std::string(describe(r.error())));
+  if (!r && r.error() != ParseError::Unchanged)
+    return std::unexpected(std::string(describe(r.error())));
   return {};
 }
 
@@ -194,7 +195,7 @@ Canonical process_hash_for_init(std::string_view value, InitType type) {
 }  // namespace
 
 std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, InitType type,
-                                                       const InitDefaults& defaults) {
+                                                        const InitDefaults& defaults) {
   UrlPatternInit result;
   result.protocol = defaults.protocol;
   result.username = defaults.username;
@@ -240,7 +241,8 @@ std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& in
     }
   }
 
-  auto assign = [](std::optional<std::string>& field, Canonical value) -> std::expected<void, std::string> {
+  auto assign = [](std::optional<std::string>& field,
+                   Canonical value) -> std::expected<void, std::string> {
     if (!value) return std::unexpected(value.error());
     field = std::move(*value);
     return {};
@@ -262,12 +264,15 @@ std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& in
       return std::unexpected(r.error());
   }
   if (init.port) {
-    if (auto r = assign(result.port, process_port_for_init(*init.port, result.protocol.value_or(""), type)); !r)
+    if (auto r = assign(result.port,
+                        process_port_for_init(*init.port, result.protocol.value_or(""), type));
+        !r)
       return std::unexpected(r.error());
   }
   if (init.pathname) {
     result.pathname = *init.pathname;
-    if (base_url && !base_url->has_opaque_path && !is_an_absolute_pathname(*result.pathname, type)) {
+    if (base_url && !base_url->has_opaque_path &&
+        !is_an_absolute_pathname(*result.pathname, type)) {
       const std::string base_url_path = process_a_base_url_string(base_url->pathname(), type);
       const auto slash_index = base_url_path.rfind('/');
       if (slash_index != std::string::npos) {
@@ -276,7 +281,9 @@ std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& in
         result.pathname = std::move(new_pathname);
       }
     }
-    if (auto r = assign(result.pathname, process_pathname_for_init(*result.pathname, result.protocol.value_or(""), type)); !r)
+    if (auto r = assign(result.pathname, process_pathname_for_init(
+                                             *result.pathname, result.protocol.value_or(""), type));
+        !r)
       return std::unexpected(r.error());
   }
   if (init.search) {

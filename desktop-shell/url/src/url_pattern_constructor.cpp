@@ -69,8 +69,8 @@ struct ConstructorStringParser {
       const bool from_before_pathname =
           from_before_hostname || state == State::Hostname || state == State::Port;
       if (from_before_hostname &&
-          (new_state == State::Port || new_state == State::Pathname ||
-           new_state == State::Search || new_state == State::Hash) &&
+          (new_state == State::Port || new_state == State::Pathname || new_state == State::Search ||
+           new_state == State::Hash) &&
           !result.hostname) {
         result.hostname = "";
       }
@@ -142,7 +142,8 @@ struct ConstructorStringParser {
     const Token& token = token_list[token_index];
     const std::size_t component_start_input_index = get_a_safe_token(component_start).index;
     const std::size_t end_index = token.index;
-    return std::string(input.substr(component_start_input_index, end_index - component_start_input_index));
+    return std::string(
+        input.substr(component_start_input_index, end_index - component_start_input_index));
   }
 
   std::expected<void, std::string> compute_protocol_matches_a_special_scheme_flag() {

@@ -40,9 +40,9 @@ class Regexp {
 
  private:
   std::shared_ptr<pcre2_code> code_;
-  std::size_t capture_count_ = 0;            // groups of the ECMAScript source
-  std::vector<std::size_t> group_numbers_;   // their PCRE2 numbers
-  std::size_t pcre_groups_ = 0;              // groups of the PCRE2 pattern, helpers included
+  std::size_t capture_count_ = 0;           // groups of the ECMAScript source
+  std::vector<std::size_t> group_numbers_;  // their PCRE2 numbers
+  std::size_t pcre_groups_ = 0;             // groups of the PCRE2 pattern, helpers included
 };
 
 // A compiled component of a URL pattern.
@@ -57,7 +57,13 @@ struct Component {
 
   // Most components are a literal, a lone "*", or a literal before or after a "*"; those are
   // matched without the regular expression, with the same result.
-  enum class Shape : std::uint8_t { Regexp, Exact, Wildcard, WildcardThenLiteral, LiteralThenWildcard };
+  enum class Shape : std::uint8_t {
+    Regexp,
+    Exact,
+    Wildcard,
+    WildcardThenLiteral,
+    LiteralThenWildcard
+  };
   Shape shape = Shape::Regexp;
   std::string literal;
 
@@ -91,7 +97,7 @@ struct InitDefaults {
   std::optional<std::string> protocol, username, password, hostname, port, pathname, search, hash;
 };
 std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& init, InitType type,
-                                                       const InitDefaults& defaults);
+                                                        const InitDefaults& defaults);
 
 // An input string as a scalar value string: invalid UTF-8 replaced by U+FFFD.
 std::string to_scalar_value_string(std::string_view s);

@@ -44,7 +44,8 @@ struct PatternParser {
 
   const Token* try_to_consume_a_regexp_or_wildcard_token(const Token* name_token) {
     const Token* token = try_to_consume_a_token(TokenType::Regexp);
-    if (name_token == nullptr && token == nullptr) token = try_to_consume_a_token(TokenType::Asterisk);
+    if (name_token == nullptr && token == nullptr)
+      token = try_to_consume_a_token(TokenType::Asterisk);
     return token;
   }
 
@@ -73,7 +74,8 @@ struct PatternParser {
     auto encoded_value = (*encoding_callback)(pending_fixed_value);
     if (!encoded_value) return std::unexpected(encoded_value.error());
     pending_fixed_value.clear();
-    part_list.push_back(Part{PartType::FixedText, std::move(*encoded_value), PartModifier::None, "", "", ""});
+    part_list.push_back(
+        Part{PartType::FixedText, std::move(*encoded_value), PartModifier::None, "", "", ""});
     return {};
   }
 
@@ -110,7 +112,8 @@ struct PatternParser {
       if (prefix.empty()) return {};
       auto encoded_value = (*encoding_callback)(prefix);
       if (!encoded_value) return std::unexpected(encoded_value.error());
-      part_list.push_back(Part{PartType::FixedText, std::move(*encoded_value), modifier, "", "", ""});
+      part_list.push_back(
+          Part{PartType::FixedText, std::move(*encoded_value), modifier, "", "", ""});
       return {};
     }
     std::string regexp_value;
@@ -176,7 +179,8 @@ std::expected<std::vector<Part>, std::string> parse_pattern_string(
     // <prefix char><name><regexp><modifier>, each of them optional.
     const Token* char_token = parser.try_to_consume_a_token(TokenType::Char);
     const Token* name_token = parser.try_to_consume_a_token(TokenType::Name);
-    const Token* regexp_or_wildcard_token = parser.try_to_consume_a_regexp_or_wildcard_token(name_token);
+    const Token* regexp_or_wildcard_token =
+        parser.try_to_consume_a_regexp_or_wildcard_token(name_token);
     if (name_token != nullptr || regexp_or_wildcard_token != nullptr) {
       std::string prefix;
       if (char_token != nullptr) prefix = char_token->value;
@@ -187,7 +191,9 @@ std::expected<std::vector<Part>, std::string> parse_pattern_string(
       if (auto r = parser.maybe_add_a_part_from_the_pending_fixed_value(); !r)
         return std::unexpected(r.error());
       const Token* modifier_token = parser.try_to_consume_a_modifier_token();
-      if (auto r = parser.add_a_part(prefix, name_token, regexp_or_wildcard_token, "", modifier_token); !r)
+      if (auto r =
+              parser.add_a_part(prefix, name_token, regexp_or_wildcard_token, "", modifier_token);
+          !r)
         return std::unexpected(r.error());
       continue;
     }
@@ -207,7 +213,9 @@ std::expected<std::vector<Part>, std::string> parse_pattern_string(
       if (auto r = parser.consume_a_required_token(TokenType::Close); !r)
         return std::unexpected(r.error());
       const Token* modifier_token = parser.try_to_consume_a_modifier_token();
-      if (auto r = parser.add_a_part(prefix, name_token, regexp_or_wildcard_token, suffix, modifier_token); !r)
+      if (auto r = parser.add_a_part(prefix, name_token, regexp_or_wildcard_token, suffix,
+                                     modifier_token);
+          !r)
         return std::unexpected(r.error());
       continue;
     }
@@ -228,8 +236,21 @@ std::string escape_regexp_string(std::string_view input) {
   result.reserve(input.size());
   for (char c : input) {
     switch (c) {
-      case '.': case '+': case '*': case '?': case '^': case '$': case '{': case '}':
-      case '(': case ')': case '[': case ']': case '|': case '/': case '\\':
+      case '.':
+      case '+':
+      case '*':
+      case '?':
+      case '^':
+      case '$':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '|':
+      case '/':
+      case '\\':
         result.push_back('\\');
         break;
       default:
@@ -245,7 +266,15 @@ std::string escape_pattern_string(std::string_view input) {
   result.reserve(input.size());
   for (char c : input) {
     switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
+      case '+':
+      case '*':
+      case '?':
+      case ':':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '\\':
         result.push_back('\\');
         break;
       default:
@@ -304,8 +333,8 @@ std::pair<std::string, std::vector<std::string>> generate_regular_expression_and
     // (?:<prefix>((?:<regexp value>)(?:<suffix><prefix>(?:<regexp value>))*)<suffix>)?
     const std::string prefix = escape_regexp_string(part.prefix);
     const std::string suffix = escape_regexp_string(part.suffix);
-    result += "(?:" + prefix + "((?:" + regexp_value + ")(?:" + suffix + prefix + "(?:" +
-              regexp_value + "))*)" + suffix + ")";
+    result += "(?:" + prefix + "((?:" + regexp_value + ")(?:" + suffix + prefix +
+              "(?:" + regexp_value + "))*)" + suffix + ")";
     if (part.modifier == PartModifier::ZeroOrMore) result += "?";
   }
   result += "$";
@@ -354,10 +383,9 @@ std::string generate_pattern_string(const std::vector<Part>& part_list, const Op
     } else if (part.type == PartType::SegmentWildcard && !custom_name) {
       result += "(" + generate_segment_wildcard_regexp(options) + ")";
     } else if (part.type == PartType::FullWildcard) {
-      if (!custom_name &&
-          (previous_part == nullptr || previous_part->type == PartType::FixedText ||
-           previous_part->modifier != PartModifier::None || needs_grouping ||
-           !part.prefix.empty())) {
+      if (!custom_name && (previous_part == nullptr || previous_part->type == PartType::FixedText ||
+                           previous_part->modifier != PartModifier::None || needs_grouping ||
+                           !part.prefix.empty())) {
         result += "*";
       } else {
         result += "(";

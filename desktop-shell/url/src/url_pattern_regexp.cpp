@@ -205,7 +205,8 @@ bool is_property_of_strings(UProperty p) { return p >= UCHAR_BASIC_EMOJI && p <=
 // property values exactly, ICU loosely).
 bool is_exact_value_alias(UProperty property, int32_t value, const std::string& name) {
   for (int choice = 0; choice < 8; ++choice) {
-    const char* alias = u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice));
+    const char* alias =
+        u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice));
     if (alias != nullptr && name == alias) return true;
   }
   return false;
@@ -213,7 +214,8 @@ bool is_exact_value_alias(UProperty property, int32_t value, const std::string& 
 
 std::string hex(char32_t cp) {
   std::array<char, 8> buf{};
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<unsigned>(cp), 16);
+  auto [end, ec] =
+      std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<unsigned>(cp), 16);
   return std::string(buf.data(), end);
 }
 
@@ -279,13 +281,16 @@ NodePtr make(Node::Kind kind) {
 bool nullable(const Node& n) {
   switch (n.kind) {
     case Node::Kind::Disjunction:
-      return std::any_of(n.children.begin(), n.children.end(), [](const auto& c) { return nullable(*c); });
+      return std::any_of(n.children.begin(), n.children.end(),
+                         [](const auto& c) { return nullable(*c); });
     case Node::Kind::Alternative:
-      return std::all_of(n.children.begin(), n.children.end(), [](const auto& c) { return nullable(*c); });
+      return std::all_of(n.children.begin(), n.children.end(),
+                         [](const auto& c) { return nullable(*c); });
     case Node::Kind::Literal:
       return false;
     case Node::Kind::Set:
-      return std::any_of(n.set.strings.begin(), n.set.strings.end(), [](const auto& s) { return s.empty(); });
+      return std::any_of(n.set.strings.begin(), n.set.strings.end(),
+                         [](const auto& s) { return s.empty(); });
     case Node::Kind::Raw:
       return n.raw_nullable;
     case Node::Kind::Group:
@@ -301,7 +306,8 @@ bool nullable(const Node& n) {
 
 bool has_captures(const Node& n) {
   if (n.kind == Node::Kind::Group && n.js_group > 0) return true;
-  return std::any_of(n.children.begin(), n.children.end(), [](const auto& c) { return has_captures(*c); });
+  return std::any_of(n.children.begin(), n.children.end(),
+                     [](const auto& c) { return has_captures(*c); });
 }
 
 // ECMAScript refuses an iteration of a quantifier that matches the empty string once the minimum
@@ -310,7 +316,8 @@ bool has_captures(const Node& n) {
 // do not advance. With a minimum of one or more the mandatory copies would duplicate the group
 // numbers, so those keep PCRE2's behaviour.
 bool needs_progress_guard(const Node& q) {
-  return q.min == 0 && q.max != std::uint64_t{0} && nullable(*q.children[0]) && has_captures(*q.children[0]);
+  return q.min == 0 && q.max != std::uint64_t{0} && nullable(*q.children[0]) &&
+         has_captures(*q.children[0]);
 }
 
 class Translator {
@@ -407,7 +414,8 @@ class Translator {
     const Ranges& changing = changed_by_case_folding();
     Ranges folded = subtract(set.chars, changing);
     for (const auto& [lo, hi] : intersect(set.chars, changing)) {
-      for (char32_t cp = lo; cp <= hi; ++cp) folded.emplace_back(simple_case_fold(cp), simple_case_fold(cp));
+      for (char32_t cp = lo; cp <= hi; ++cp)
+        folded.emplace_back(simple_case_fold(cp), simple_case_fold(cp));
     }
     normalize(folded);
     set.chars = std::move(folded);
@@ -464,7 +472,8 @@ class Translator {
         has_value = true;
         continue;
       }
-      if (!(is_ascii_letter(c) || is_decimal_digit(c) || c == '_')) return fail("bad property name");
+      if (!(is_ascii_letter(c) || is_decimal_digit(c) || c == '_'))
+        return fail("bad property name");
       (has_value ? value : name).push_back(static_cast<char>(c));
     }
     if (!eat('}')) return fail("unterminated property");
@@ -519,7 +528,8 @@ class Translator {
         set.may_contain_strings = is_property_of_strings(binary->property);
       } else {
         const int32_t v = u_getPropertyValueEnum(UCHAR_GENERAL_CATEGORY_MASK, name.c_str());
-        if (v == UCHAR_INVALID_CODE || !is_exact_value_alias(UCHAR_GENERAL_CATEGORY_MASK, v, name)) {
+        if (v == UCHAR_INVALID_CODE ||
+            !is_exact_value_alias(UCHAR_GENERAL_CATEGORY_MASK, v, name)) {
           return fail("unknown property");
         }
         uset_applyIntPropertyValue(uset.get(), UCHAR_GENERAL_CATEGORY_MASK, v, &status);
@@ -641,13 +651,15 @@ class Translator {
         if (intersection) {
           combined.chars = intersect(result.chars, operand->chars);
           for (const auto& s : result.strings) {
-            if (std::binary_search(operand->strings.begin(), operand->strings.end(), s)) combined.strings.push_back(s);
+            if (std::binary_search(operand->strings.begin(), operand->strings.end(), s))
+              combined.strings.push_back(s);
           }
           combined.may_contain_strings = result.may_contain_strings && operand->may_contain_strings;
         } else {
           combined.chars = subtract(result.chars, operand->chars);
           for (const auto& s : result.strings) {
-            if (!std::binary_search(operand->strings.begin(), operand->strings.end(), s)) combined.strings.push_back(s);
+            if (!std::binary_search(operand->strings.begin(), operand->strings.end(), s))
+              combined.strings.push_back(s);
           }
           combined.may_contain_strings = result.may_contain_strings;
         }
@@ -693,7 +705,8 @@ class Translator {
       return std::optional<char32_t>{*cp};
     }
     constexpr std::u32string_view syntax = U"()[]{}/-\\|";
-    if (syntax.find(c) != std::u32string_view::npos) return fail("unescaped class syntax character");
+    if (syntax.find(c) != std::u32string_view::npos)
+      return fail("unescaped class syntax character");
     constexpr std::u32string_view doubled = U"&!#$%*+,.:;<=>?@^`~";
     if (doubled.find(c) != std::u32string_view::npos && peek(1) == c) {
       return fail("reserved double punctuator in class");
@@ -997,7 +1010,8 @@ class Translator {
     next();  // "\"
     if (at_end()) return fail("\\ at end of pattern");
     const char32_t c = peek();
-    if (c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W' || c == 'p' || c == 'P') {
+    if (c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W' || c == 'p' ||
+        c == 'P') {
       next();
       auto set = class_escape(c);
       if (!set) return std::unexpected(set.error());
@@ -1035,8 +1049,10 @@ class Translator {
 
   // PCRE2 group numbers in the order the groups open in the output.
   void number(Node& n) {
-    if (n.kind == Node::Kind::Quantified && needs_progress_guard(n)) n.guard_group = ++pcre_group_count_;
-    if (n.kind == Node::Kind::Group && n.js_group > 0) pcre_numbers_[n.js_group] = ++pcre_group_count_;
+    if (n.kind == Node::Kind::Quantified && needs_progress_guard(n))
+      n.guard_group = ++pcre_group_count_;
+    if (n.kind == Node::Kind::Group && n.js_group > 0)
+      pcre_numbers_[n.js_group] = ++pcre_group_count_;
     for (auto& c : n.children) number(*c);
   }
 
@@ -1197,9 +1213,9 @@ std::expected<Regexp, std::string> Regexp::compile(std::string_view ecmascript_s
   if (ignore_case) options |= PCRE2_CASELESS;
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->pcre2.data()),
-                                   translated->pcre2.size(), options, &error_code, &error_offset,
-                                   nullptr);
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->pcre2.data()),
+                    translated->pcre2.size(), options, &error_code, &error_offset, nullptr);
   if (code == nullptr) {
     std::array<PCRE2_UCHAR, 256> message{};
     pcre2_get_error_message(error_code, message.data(), message.size());
@@ -1244,7 +1260,8 @@ bool Regexp::match(std::string_view subject, Captures* captures) const {
     };
     captures->assign(capture_count_ + 1, std::nullopt);
     (*captures)[0] = group(0);
-    for (std::size_t k = 0; k < group_numbers_.size(); ++k) (*captures)[k + 1] = group(group_numbers_[k]);
+    for (std::size_t k = 0; k < group_numbers_.size(); ++k)
+      (*captures)[k + 1] = group(group_numbers_[k]);
   }
   return true;
 }

@@ -87,7 +87,9 @@ struct Tokenizer {
   std::size_t next_index = 0;
   char32_t code_point = 0;
 
-  void get_the_next_code_point() { next_index += detail::decode_utf8(input, next_index, code_point); }
+  void get_the_next_code_point() {
+    next_index += detail::decode_utf8(input, next_index, code_point);
+  }
 
   void seek_and_get_the_next_code_point(std::size_t i) {
     next_index = i;
@@ -96,7 +98,8 @@ struct Tokenizer {
 
   void add_a_token(TokenType type, std::size_t next_position, std::size_t value_position,
                    std::size_t value_length) {
-    token_list.push_back(Token{type, index, std::string(input.substr(value_position, value_length))});
+    token_list.push_back(
+        Token{type, index, std::string(input.substr(value_position, value_length))});
     index = next_position;
   }
 
@@ -128,7 +131,7 @@ struct Tokenizer {
 }  // namespace
 
 std::expected<std::vector<Token>, std::string> tokenize(std::string_view input,
-                                                       TokenizePolicy policy) {
+                                                        TokenizePolicy policy) {
   Tokenizer tokenizer;
   tokenizer.input = input;
   tokenizer.policy = policy;
@@ -146,7 +149,8 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view input,
     }
     if (cp == U'\\') {
       if (tokenizer.is_last_code_point(tokenizer.index)) {
-        if (auto r = tokenizer.process_a_tokenizing_error(tokenizer.next_index, tokenizer.index); !r)
+        if (auto r = tokenizer.process_a_tokenizing_error(tokenizer.next_index, tokenizer.index);
+            !r)
           return std::unexpected(r.error());
         continue;
       }

@@ -32,11 +32,11 @@ TEST(LabelGlob, WholeLabelCaseSensitive) {
       {"a*b*c", "axxbyyc", true},
       {"a*b*c", "acb", false},
       {"a*bc*bc", "abcbc", true},
-      {"a*a", "a", false},     // the two runs cannot share the one "a"
+      {"a*a", "a", false},  // the two runs cannot share the one "a"
       {"**", "x", true},
       {"\xC3\xA9*", "\xC3\xA9t\xC3\xA9", true},  // code points, not bytes
       {"\xC3\xA9*", "E\xCC\x81t", false},        // no normalization
-      {"*", "\xFF", false},                       // not a label at all
+      {"*", "\xFF", false},                      // not a label at all
   };
   for (const auto& c : cases) {
     auto glob = LabelGlob::compile(c.glob);

@@ -13,21 +13,29 @@ TEST(UrlPatternConstructorString, Components) {
     std::string_view input;
     UrlPatternInit init;
   } cases[] = {
-      {"https://example.com/foo?bar#baz", {"https", none, none, "example.com", "", "/foo", "bar", "baz", none}},
-      {"https://user:*@example.com:8080/", {"https", "user", "*", "example.com", "8080", "/", none, none, none}},
+      {"https://example.com/foo?bar#baz",
+       {"https", none, none, "example.com", "", "/foo", "bar", "baz", none}},
+      {"https://user:*@example.com:8080/",
+       {"https", "user", "*", "example.com", "8080", "/", none, none, none}},
       // ":pass" is a named group, so it is no password.
-      {"https://user:pass@example.com", {"https", "user:pass", none, "example.com", "", none, none, none, none}},
+      {"https://user:pass@example.com",
+       {"https", "user:pass", none, "example.com", "", none, none, none, none}},
       // A special scheme without a path gets "/" once a later component appears.
       {"https://example.com?q", {"https", none, none, "example.com", "", "/", "q", none, none}},
       {"https://example.com", {"https", none, none, "example.com", "", none, none, none, none}},
-      {"https://*.vumak.example", {"https", none, none, "*.vumak.example", "", none, none, none, none}},
+      {"https://*.vumak.example",
+       {"https", none, none, "*.vumak.example", "", none, none, none, none}},
       {"https://[::1]:8080/x", {"https", none, none, "[::1]", "8080", "/x", none, none, none}},
       // Pattern syntax does not end components: ":id" is a group, "?" after a group a modifier.
-      {"https://example.com/:id(\\d+)?#x", {"https", none, none, "example.com", "", "/:id(\\d+)?", "", "x", none}},
-      {"https://example.com/a{/b}?", {"https", none, none, "example.com", "", "/a{/b}?", none, none, none}},
+      {"https://example.com/:id(\\d+)?#x",
+       {"https", none, none, "example.com", "", "/:id(\\d+)?", "", "x", none}},
+      {"https://example.com/a{/b}?",
+       {"https", none, none, "example.com", "", "/a{/b}?", none, none, none}},
       // Nor does anything inside braces.
-      {"https://example.com{/foo}", {"https", none, none, "example.com{/foo}", "", none, none, none, none}},
-      {"http{s}?://example.com", {"http{s}?", none, none, "example.com", "", none, none, none, none}},
+      {"https://example.com{/foo}",
+       {"https", none, none, "example.com{/foo}", "", none, none, none, none}},
+      {"http{s}?://example.com",
+       {"http{s}?", none, none, "example.com", "", none, none, none, none}},
       // A scheme that is not special and has no "//" has an opaque path and no host.
       {"data:,x/y", {"data", none, none, "", "", ",x/y", none, none, none}},
       // Here ":text" is a named group: no protocol at all.

@@ -84,7 +84,9 @@ TEST(UrlPatternMatch, TestOnStringsAndDictionaries) {
   for (const auto& c : cases) {
     auto r = p.match(c.input, c.base);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->has_value(), c.matches) << (std::holds_alternative<std::string>(c.input) ? std::get<std::string>(c.input) : "(init)");
+    EXPECT_EQ(r->has_value(), c.matches)
+        << (std::holds_alternative<std::string>(c.input) ? std::get<std::string>(c.input)
+                                                         : "(init)");
   }
   EXPECT_TRUE(p.test(UrlPatternInit{.hostname = "example.com", .pathname = "/a/"}));
   EXPECT_TRUE(p.test("/a/", "https://example.com"));
@@ -94,7 +96,8 @@ TEST(UrlPatternMatch, TestOnStringsAndDictionaries) {
 
 TEST(UrlPatternMatch, IgnoreCase) {
   const UrlPattern sensitive = compile(UrlPatternInit{.pathname = "/foo/:x", .search = "q=A"});
-  const UrlPattern insensitive = compile(UrlPatternInit{.pathname = "/foo/:x", .search = "q=A"}, {.ignore_case = true});
+  const UrlPattern insensitive =
+      compile(UrlPatternInit{.pathname = "/foo/:x", .search = "q=A"}, {.ignore_case = true});
   EXPECT_FALSE(sensitive.test("https://e.example/FOO/x?q=a"));
   EXPECT_TRUE(insensitive.test("https://e.example/FOO/x?q=a"));
   EXPECT_EQ(insensitive.exec("https://e.example/FOO/Bar?q=a")->pathname.group("x"), "Bar");
@@ -138,10 +141,17 @@ TEST(UrlPatternMatch, ParsedUrlMatchesAsItsSerialization) {
       compile(UrlPatternInit{.pathname = "/P"}, {.ignore_case = true}),
   };
   const char* urls[] = {
-      "https://a.example.com/s/t",   "https://example.com/s/t",  "http://host:8080/x",
-      "https://host:8080/x",         "https://host/x",           "https://h/?a=1#hx",
-      "https://h/?a=1#x",            "https://h/p",              "https://u:p@a.example.com:443/s/",
-      "file:///P",                   "mailto:someone@example.com",
+      "https://a.example.com/s/t",
+      "https://example.com/s/t",
+      "http://host:8080/x",
+      "https://host:8080/x",
+      "https://host/x",
+      "https://h/?a=1#hx",
+      "https://h/?a=1#x",
+      "https://h/p",
+      "https://u:p@a.example.com:443/s/",
+      "file:///P",
+      "mailto:someone@example.com",
   };
   for (const auto& p : patterns) {
     for (const char* s : urls) {

@@ -15,13 +15,17 @@ TEST(UrlPatternParser, PartLists) {
     std::string_view input;
     std::vector<Part> parts;
   } cases[] = {
-      {"/foo/:bar", {{FixedText, "/foo", None, "", "", ""}, {SegmentWildcard, "", None, "bar", "/", ""}}},
+      {"/foo/:bar",
+       {{FixedText, "/foo", None, "", "", ""}, {SegmentWildcard, "", None, "bar", "/", ""}}},
       {"/:id(\\d+)?", {{Regexp, "\\d+", Optional, "id", "/", ""}}},
       {"/*", {{FullWildcard, "", None, "0", "/", ""}}},
       {"{x:a(b)y}*", {{Regexp, "b", ZeroOrMore, "a", "x", "y"}}},
       // Braces without a modifier are plain text and join the text around them.
       {"a{bc}d", {{FixedText, "abcd", None, "", "", ""}}},
-      {"a{b}?c", {{FixedText, "a", None, "", "", ""}, {FixedText, "b", Optional, "", "", ""}, {FixedText, "c", None, "", "", ""}}},
+      {"a{b}?c",
+       {{FixedText, "a", None, "", "", ""},
+        {FixedText, "b", Optional, "", "", ""},
+        {FixedText, "c", None, "", "", ""}}},
       {"(a)(b)", {{Regexp, "a", None, "0", "", ""}, {Regexp, "b", None, "1", "", ""}}},
       // A regexp equal to the segment or full wildcard is that wildcard.
       {":foo([^\\/]+?)", {{SegmentWildcard, "", None, "foo", "", ""}}},
@@ -40,7 +44,8 @@ TEST(UrlPatternParser, Errors) {
     EXPECT_FALSE(parse_pattern_string(input, pathname_options(), identity)) << input;
   }
   // The encoding callback's failure is the parser's failure, for fixed text and for prefixes.
-  const EncodingCallback refuse_x = [](std::string_view s) -> std::expected<std::string, std::string> {
+  const EncodingCallback refuse_x =
+      [](std::string_view s) -> std::expected<std::string, std::string> {
     if (s.find('x') != std::string_view::npos) return std::unexpected("no x");
     return std::string(s);
   };
@@ -111,7 +116,8 @@ TEST(UrlPatternParser, PatternStrings) {
 TEST(UrlPatternParser, Escaping) {
   EXPECT_EQ(escape_regexp_string("a.b+c*d?e^f$g{h}i(j)k[l]m|n/o\\p-q"),
             "a\\.b\\+c\\*d\\?e\\^f\\$g\\{h\\}i\\(j\\)k\\[l\\]m\\|n\\/o\\\\p-q");
-  EXPECT_EQ(escape_pattern_string("a+b*c?d:e{f}g(h)i\\j/k.l"), "a\\+b\\*c\\?d\\:e\\{f\\}g\\(h\\)i\\\\j/k.l");
+  EXPECT_EQ(escape_pattern_string("a+b*c?d:e{f}g(h)i\\j/k.l"),
+            "a\\+b\\*c\\?d\\:e\\{f\\}g\\(h\\)i\\\\j/k.l");
   EXPECT_EQ(generate_segment_wildcard_regexp(pathname_options()), "[^\\/]+?");
   EXPECT_EQ(generate_segment_wildcard_regexp(hostname_options()), "[^\\.]+?");
   EXPECT_EQ(generate_segment_wildcard_regexp(default_options()), "[^]+?");

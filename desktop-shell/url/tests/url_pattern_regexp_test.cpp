@@ -20,13 +20,13 @@ TEST(UrlPatternRegexp, MatchesAsEcmaScript) {
       {"^\\d+$", false, "\xD9\xA1\xD9\xA2", false},  // ARABIC-INDIC digits are not \d
       {"^\\w+$", false, "abc_9", true},
       {"^\\w$", false, "\xC3\xA9", false},
-      {"^\\s$", false, "\xE3\x80\x80", true},   // IDEOGRAPHIC SPACE
-      {"^\\s$", false, "\xC2\x85", false},      // NEXT LINE is no white space here
+      {"^\\s$", false, "\xE3\x80\x80", true},  // IDEOGRAPHIC SPACE
+      {"^\\s$", false, "\xC2\x85", false},     // NEXT LINE is no white space here
       {"^.$", false, "\n", false},
-      {"^.$", false, "\xE2\x80\xA8", false},    // LINE SEPARATOR
+      {"^.$", false, "\xE2\x80\xA8", false},  // LINE SEPARATOR
       {"^.$", false, "\xC3\xA9", true},
       {"^(?s:.)$", false, "\n", true},
-      {"^a$", false, "a\n", false},             // "$" is the end, not a final newline
+      {"^a$", false, "a\n", false},  // "$" is the end, not a final newline
       {"^[[a-z]--[aeiou]]+$", false, "bcd", true},
       {"^[[a-z]--[aeiou]]+$", false, "bad", false},
       {"^[\\w&&\\d]$", false, "5", true},
@@ -42,13 +42,13 @@ TEST(UrlPatternRegexp, MatchesAsEcmaScript) {
       {"^\\P{Lu}$", false, "A", false},
       {"^[a-z]+$", true, "ABC", true},
       {"^[^a]$", true, "A", false},
-      {"^[\\w--a]$", true, "A", false},         // sets are case-folded before subtracting
-      {"^\\W$", true, "\xC5\xBF", false},       // LATIN SMALL LETTER LONG S is a word character
+      {"^[\\w--a]$", true, "A", false},    // sets are case-folded before subtracting
+      {"^\\W$", true, "\xC5\xBF", false},  // LATIN SMALL LETTER LONG S is a word character
       {"^(?i:a)b$", false, "Ab", true},
       {"^(?i:a)b$", false, "AB", false},
       {"^foo\\b.*$", false, "foo bar", true},
       {"^foo\\b.*$", false, "foobar", false},
-      {"^(a)?\\1b$", false, "b", true},         // a group that did not match is empty
+      {"^(a)?\\1b$", false, "b", true},  // a group that did not match is empty
       {"^(?<x>a)\\k<x>$", false, "aa", true},
       {"^\\u{1F6B2}\\uD83D\\uDEB2$", false, "\xF0\x9F\x9A\xB2\xF0\x9F\x9A\xB2", true},
       {"^\\x41\\cJ\\0$", false, std::string_view("A\n\0", 3), true},
@@ -102,15 +102,20 @@ TEST(UrlPatternRegexp, Translation) {
 
 TEST(UrlPatternRegexp, RejectsWhatTheVFlagRejects) {
   for (std::string_view source :
-       {"\\m", "(?R)", "\\H", "\\A", "a{2,1}", "(?<a>x)(?<a>y)", "\\k<b>", "(a)\\2", "]", "}",
-        "{", "a{", "a**", "(?=a)*", "^*", "[a-&]", "[(]", "[a&&&b]", "[a-z&&b]", "[a&&b--c]",
-        "[^\\q{ab}]", "\\p{Foo}", "\\p{lu}", "\\P{RGI_Emoji}", "\\00", "\\-", "(?ii:a)", "(?-:a)",
-        "(?x:a)", "(", "a)", "[a", "\\u{110000}", "\\x4", "\\c1", "(?<1a>x)", "a{70000}"}) {
+       {"\\m",      "(?R)",      "\\H",         "\\A",      "a{2,1}",  "(?<a>x)(?<a>y)",
+        "\\k<b>",   "(a)\\2",    "]",           "}",        "{",       "a{",
+        "a**",      "(?=a)*",    "^*",          "[a-&]",    "[(]",     "[a&&&b]",
+        "[a-z&&b]", "[a&&b--c]", "[^\\q{ab}]",  "\\p{Foo}", "\\p{lu}", "\\P{RGI_Emoji}",
+        "\\00",     "\\-",       "(?ii:a)",     "(?-:a)",   "(?x:a)",  "(",
+        "a)",       "[a",        "\\u{110000}", "\\x4",     "\\c1",    "(?<1a>x)",
+        "a{70000}"}) {
     EXPECT_FALSE(translate_ecmascript_regexp(source, false)) << source;
   }
   // Deep nesting is refused, not recursed into.
-  EXPECT_FALSE(translate_ecmascript_regexp(std::string(100000, '(') + std::string(100000, ')'), false));
-  EXPECT_FALSE(translate_ecmascript_regexp(std::string(100000, '[') + std::string(100000, ']'), false));
+  EXPECT_FALSE(
+      translate_ecmascript_regexp(std::string(100000, '(') + std::string(100000, ')'), false));
+  EXPECT_FALSE(
+      translate_ecmascript_regexp(std::string(100000, '[') + std::string(100000, ']'), false));
   EXPECT_TRUE(translate_ecmascript_regexp(std::string(100, '(') + std::string(100, ')'), false));
 
   // Valid ECMAScript that PCRE2 cannot express fails when compiled, with a reason.

@@ -8,11 +8,12 @@ namespace {
 using enum TokenType;
 
 std::string describe(const std::vector<Token>& tokens) {
-  static constexpr const char* kNames[] = {"open", "close", "regexp", "name", "char", "escaped",
-                                           "modifier", "asterisk", "end", "invalid"};
+  static constexpr const char* kNames[] = {"open",    "close",    "regexp",   "name", "char",
+                                           "escaped", "modifier", "asterisk", "end",  "invalid"};
   std::string s;
   for (const auto& t : tokens) {
-    s += std::string(kNames[static_cast<int>(t.type)]) + "@" + std::to_string(t.index) + "'" + t.value + "' ";
+    s += std::string(kNames[static_cast<int>(t.type)]) + "@" + std::to_string(t.index) + "'" +
+         t.value + "' ";
   }
   return s;
 }
@@ -24,8 +25,14 @@ TEST(UrlPatternTokenizer, StrictTokens) {
   } cases[] = {
       {"", {{End, 0, ""}}},
       {"/:foo(bar)?*",
-       {{Char, 0, "/"}, {Name, 1, "foo"}, {Regexp, 5, "bar"}, {OtherModifier, 10, "?"}, {Asterisk, 11, "*"}, {End, 12, ""}}},
-      {"{a}+", {{Open, 0, "{"}, {Char, 1, "a"}, {Close, 2, "}"}, {OtherModifier, 3, "+"}, {End, 4, ""}}},
+       {{Char, 0, "/"},
+        {Name, 1, "foo"},
+        {Regexp, 5, "bar"},
+        {OtherModifier, 10, "?"},
+        {Asterisk, 11, "*"},
+        {End, 12, ""}}},
+      {"{a}+",
+       {{Open, 0, "{"}, {Char, 1, "a"}, {Close, 2, "}"}, {OtherModifier, 3, "+"}, {End, 4, ""}}},
       {"\\:x", {{EscapedChar, 0, ":"}, {Char, 2, "x"}, {End, 3, ""}}},
       // A name ends at the first character that cannot continue an identifier.
       {":a-b", {{Name, 0, "a"}, {Char, 2, "-"}, {Char, 3, "b"}, {End, 4, ""}}},
@@ -54,9 +61,15 @@ TEST(UrlPatternTokenizer, StrictErrorsAndLenientInvalidChars) {
       {":1", {{InvalidChar, 0, ":"}, {Char, 1, "1"}, {End, 2, ""}}},
       {"(a", {{InvalidChar, 0, "("}, {Char, 1, "a"}, {End, 2, ""}}},
       {"()", {{InvalidChar, 0, "("}, {Char, 1, ")"}, {End, 2, ""}}},
-      {"(?a)", {{InvalidChar, 0, "("}, {OtherModifier, 1, "?"}, {Char, 2, "a"}, {Char, 3, ")"}, {End, 4, ""}}},
+      {"(?a)",
+       {{InvalidChar, 0, "("},
+        {OtherModifier, 1, "?"},
+        {Char, 2, "a"},
+        {Char, 3, ")"},
+        {End, 4, ""}}},
       // The lenient policy retries after the "(": here the inner group is a regexp of its own.
-      {"(a(b))", {{InvalidChar, 0, "("}, {Char, 1, "a"}, {Regexp, 2, "b"}, {Char, 5, ")"}, {End, 6, ""}}},
+      {"(a(b))",
+       {{InvalidChar, 0, "("}, {Char, 1, "a"}, {Regexp, 2, "b"}, {Char, 5, ")"}, {End, 6, ""}}},
       {"(\xC3\xA9)", {{InvalidChar, 0, "("}, {Char, 1, "\xC3\xA9"}, {Char, 3, ")"}, {End, 4, ""}}},
       {"(a\\", {{InvalidChar, 0, "("}, {Char, 1, "a"}, {InvalidChar, 2, "\\"}, {End, 3, ""}}},
   };
@@ -73,13 +86,14 @@ TEST(UrlPatternTokenizer, NameCodePoints) {
     char32_t cp;
     bool first, valid;
   } cases[] = {
-      {U'a', true, true},      {U'$', true, true},       {U'_', true, true},
-      {U'1', true, false},     {U'1', false, true},      {0x200C, false, true},  // ZWNJ continues
-      {0x200C, true, false},   {0x1F6B2, true, false},   {0x2118, true, true},   // Other_ID_Start
-      {0xE0100, false, true},  {U'-', false, false},
+      {U'a', true, true},     {U'$', true, true},     {U'_', true, true},
+      {U'1', true, false},    {U'1', false, true},    {0x200C, false, true},  // ZWNJ continues
+      {0x200C, true, false},  {0x1F6B2, true, false}, {0x2118, true, true},   // Other_ID_Start
+      {0xE0100, false, true}, {U'-', false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_name_code_point(c.cp, c.first), c.valid) << std::hex << static_cast<std::uint32_t>(c.cp) << " first=" << c.first;
+    EXPECT_EQ(is_valid_name_code_point(c.cp, c.first), c.valid)
+        << std::hex << static_cast<std::uint32_t>(c.cp) << " first=" << c.first;
   }
 }
 

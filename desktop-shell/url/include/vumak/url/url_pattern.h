@@ -86,13 +86,12 @@ class UrlPattern {
       UrlPatternOptions options = {});
   // new URLPattern(init, options).
   static std::expected<UrlPattern, std::string> create(const UrlPatternInit& init,
-                                                      UrlPatternOptions options = {});
+                                                       UrlPatternOptions options = {});
 
   // The standard's "match". nullopt when the pattern does not match or the input cannot be
   // parsed; an error only for a dictionary input given together with a base URL.
   std::expected<std::optional<UrlPatternResult>, std::string> match(
-      const UrlPatternInput& input,
-      std::optional<std::string_view> base_url = std::nullopt) const;
+      const UrlPatternInput& input, std::optional<std::string_view> base_url = std::nullopt) const;
 
   bool test(std::string_view url, std::optional<std::string_view> base_url = std::nullopt) const;
   bool test(const UrlPatternInit& input) const;
@@ -128,10 +127,10 @@ class UrlPattern {
 namespace pattern {
 
 enum class TokenType : std::uint8_t {
-  Open,           // "{"
-  Close,          // "}"
-  Regexp,         // "(...)"; value is the text between the parentheses
-  Name,           // ":name"; value is the name
+  Open,    // "{"
+  Close,   // "}"
+  Regexp,  // "(...)"; value is the text between the parentheses
+  Name,    // ":name"; value is the name
   Char,
   EscapedChar,    // "\c"; value is c
   OtherModifier,  // "?" or "+"
@@ -150,7 +149,7 @@ struct Token {
 };
 
 std::expected<std::vector<Token>, std::string> tokenize(std::string_view input,
-                                                       TokenizePolicy policy);
+                                                        TokenizePolicy policy);
 
 enum class PartType : std::uint8_t { FixedText, Regexp, SegmentWildcard, FullWildcard };
 enum class PartModifier : std::uint8_t { None, Optional, ZeroOrMore, OneOrMore };
@@ -178,8 +177,7 @@ Options hostname_options();
 Options pathname_options();
 
 // Validates and encodes a piece of fixed text of a pattern string.
-using EncodingCallback =
-    std::function<std::expected<std::string, std::string>(std::string_view)>;
+using EncodingCallback = std::function<std::expected<std::string, std::string>(std::string_view)>;
 
 std::expected<std::vector<Part>, std::string> parse_pattern_string(
     std::string_view input, const Options& options, const EncodingCallback& encoding_callback);
