@@ -1,0 +1,37 @@
+// Child processes started from argument vectors, never through a shell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace vumak::app {
+
+enum class Stdio { Inherit, Null };
+
+struct ChildSpec {
+  std::string program;             // searched on PATH when it holds no "/"
+  std::vector<std::string> args = {};  // without argv[0], which is `program`
+  Stdio in = Stdio::Inherit;
+  Stdio out = Stdio::Inherit;
+  Stdio err = Stdio::Inherit;
+};
+
+// Starts the child; an error is the system error's display text.
+std::expected<pid_t, std::string> spawn_child(const ChildSpec& spec);
+
+// Waits for the child; true when it exited normally with code 0.
+bool wait_child_success(pid_t pid);
+
+// Leaves the child running; a background thread reaps it when it ends, so no zombie stays.
+void detach_child(pid_t pid);
+
+// Starts and waits; true when the child started and exited normally with code 0.
+bool run_child_success(const ChildSpec& spec);
+
+// The display text of an errno value.
+std::string system_error_text(int error);
+
+}  // namespace vumak::app
