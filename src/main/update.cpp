@@ -1,0 +1,242 @@
+#include "update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base64.h"
+#include "fatal.h"
+#include "installer_name.h"
+#include "vumak/shell/app.h"
+#include "vumak/url/unicode.h"
+
+namespace vumak::app {
+namespace fs = std::filesystem;
+namespace {
+
+std::unexpected<std::string> failure(std::string_view text) {
+  return std::unexpected(std::string(text));
+}
+
+std::unexpected<std::string> os_failure(int error) {
+  return std::unexpected(system_error_text(error));
+}
+
+std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.native()); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::expected<void, std::string> write_all(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_failure(errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// mkdir with every missing parent; an existing directory counts as made.
+std::expected<void, std::string> make_directory(const fs::path& dir, mode_t mode) {
+  if (::mkdir(dir.c_str(), mode) == 0) return {};
+  int error = errno;
+  if (error == ENOENT && dir.has_relative_path() && dir.parent_path() != dir) {
+    if (auto parent = make_directory(dir.parent_path(), 0777); !parent) return parent;
+    if (::mkdir(dir.c_str(), mode) == 0) return {};
+    error = errno;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+  return os_failure(error);
+}
+
+}  // namespace
+
+std::int32_t update_percent(std::uint64_t received, std::uint64_t total) {
+  if (total == 0) return -1;
+  const double percent =
+      std::round(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+  return static_cast<std::int32_t>(std::min(percent, 100.0));
+}
+
+std::string update_progress_json(const UpdateProgress& progress) {
+  return "{\"received\":" + std::to_string(progress.received) +
+         ",\"total\":" + std::to_string(progress.total) +
+         ",\"percent\":" + std::to_string(progress.percent) + "}";
+}
+
+fs::path download_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return fs::path(tmpdir != nullptr ? tmpdir : "/tmp") / download_folder_name;
+}
+
+std::expected<void, std::string> prepare_download_folder(const fs::path& folder) {
+  if (auto made = make_directory(folder, 0700); !made) return made;
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno);
+  if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return os_failure(EACCES);
+  return {};
+}
+
+ChildSpec installer_launch(const fs::path& file) {
+  ChildSpec spec{.program = {}, .in = Stdio::Inherit, .out = Stdio::Null, .err = Stdio::Null};
+  switch (
+      installer_kind(text::to_valid_utf8(file.filename().native())).value_or(InstallerKind::Deb)) {
+    case InstallerKind::Exe:
+    case InstallerKind::Msi:
+      spec.program = file.native();
+      spec.args = {"/S", "/UPDATE", "/R"};
+      break;
+    case InstallerKind::AppImage:
+      spec.program = file.native();
+      break;
+    case InstallerKind::Deb:
+      spec.program = "xdg-open";
+      spec.args = {file.native()};
+      break;
+  }
+  return spec;
+}
+
+std::expected<nlohmann::json, std::string> vumak_update_begin(DownloadSlot& slot,
+                                                              std::string_view filename,
+                                                              std::uint64_t total) {
+  auto name = sanitize_installer_name(filename);
+  if (!name) return std::unexpected(std::move(name.error()));
+  if (!installer_kind(*name)) return failure(unsupported_installer_kind);
+
+  const fs::path folder = download_folder();
+  if (auto ready = prepare_download_folder(folder); !ready)
+    return std::unexpected(std::move(ready.error()));
+  fs::path file = folder / *name;
+  {
+    // Never through a link that someone placed under the installer's name.
+    const FileDescriptor fd(
+        open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return os_failure(errno);
+  }
+
+  std::string answer = path_text(file);
+  DownloadSlotLock lock(slot);
+  if (lock.poisoned()) return failure(state_poisoned);
+  slot.path = std::move(file);
+  slot.total = total;
+  slot.received = 0;
+  return answer;
+}
+
+std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std::string_view data,
+                                                        const ProgressSink& emit_progress) {
+  auto bytes = decode_base64(data);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+
+  UpdateProgress progress;
+  {
+    DownloadSlotLock lock(slot);
+    if (lock.poisoned()) return failure(state_poisoned);
+    if (!slot.path) return failure(no_download_in_progress);
+    const FileDescriptor fd(
+        open_retrying(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return os_failure(errno);
+    if (auto written = write_all(fd.get(), bytes->data(), bytes->size()); !written)
+      return std::unexpected(std::move(written.error()));
+    slot.received += bytes->size();
+    progress = {slot.received, slot.total, update_percent(slot.received, slot.total)};
+  }
+  if (emit_progress) emit_progress(progress);
+  return progress.received;
+}
+
+std::expected<nlohmann::json, std::string> update_install(DownloadSlot& slot,
+                                                          const LaunchHook& launched) {
+  fs::path path;
+  std::uint64_t total = 0;
+  std::uint64_t received = 0;
+  {
+    DownloadSlotLock lock(slot);
+    if (lock.poisoned()) return failure(state_poisoned);
+    if (!slot.path) return failure(no_download_in_progress);
+    path = *slot.path;
+    total = slot.total;
+    received = slot.received;
+  }
+
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || st.st_size == 0 ||
+      static_cast<std::uint64_t>(st.st_size) != received)
+    return failure(incomplete_download);
+  if (total != 0 && total != received) return failure(size_mismatch);
+
+  // The download is created without execute permission; an AppImage is made runnable first
+  // (should that fail, starting it reports why).
+  if (installer_kind(text::to_valid_utf8(path.filename().native())) == InstallerKind::AppImage &&
+      ::stat(path.c_str(), &st) == 0)
+    ::chmod(path.c_str(), 0755);
+  auto child = spawn_child(installer_launch(path));
+  if (!child) return std::unexpected(std::string(installer_start_failure) + child.error());
+  detach_child(*child);
+  if (launched) launched();
+  return path_text(path);
+}
+
+std::expected<nlohmann::json, std::string> vumak_update_install(shell::App& app,
+                                                                DownloadSlot& slot) {
+  return update_install(slot, [&app] {
+    // The application lives until the process ends, so the thread may keep a reference.
+    try {
+      std::thread([&app] { exit_after_installer_launch(app); }).detach();
+    } catch (const std::system_error& error) {
+      fatal(std::string("cannot start the exit thread: ") + error.what());
+    }
+  });
+}
+
+void exit_after_installer_launch(shell::App& app) {
+  // The shell's request is posted to the main context; once the loop has ended the main
+  // thread is already leaving with the loop's code, so there is nothing left to deliver.
+  exit_after_installer_launch([&app](int code) {
+    app.exit(code);
+    return true;
+  });
+}
+
+void exit_after_installer_launch(const std::function<bool(int code)>& request_exit,
+                                 std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
+  if (!request_exit(0)) std::exit(0);
+}
+
+}  // namespace vumak::app
