@@ -1,7 +1,9 @@
 #include "base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vumak::app {
 namespace {
@@ -29,6 +31,36 @@ constexpr std::array<unsigned char, 256> make_values() {
 
 constexpr std::array<unsigned char, 256> values = make_values();
 
+// For the fast path: each digit's bits already in their place within a group's three bytes,
+// stored in memory order, so that OR-ing four entries gives the bytes to store. Anything
+// else sets a bit above the three bytes.
+constexpr std::uint32_t not_digits = 0xFF000000;
+
+template <int Position>
+constexpr std::array<std::uint32_t, 256> make_placed() {
+  std::array<std::uint32_t, 256> placed{};
+  for (int c = 0; c < 256; ++c) {
+    const std::uint32_t v = values[c];
+    if (v >= 64) {
+      placed[c] = not_digits;
+      continue;
+    }
+    const std::uint32_t group = v << (18 - 6 * Position);  // big-endian 24-bit group
+    const std::uint32_t bytes = (group >> 16 & 0xFF) | (group & 0xFF00) | (group << 16 & 0xFF0000);
+    placed[c] = std::endian::native == std::endian::little ? bytes : group << 8;
+  }
+  return placed;
+}
+
+constexpr auto placed0 = make_placed<0>();
+constexpr auto placed1 = make_placed<1>();
+constexpr auto placed2 = make_placed<2>();
+constexpr auto placed3 = make_placed<3>();
+
+inline std::uint32_t placed_group(const unsigned char* in) {
+  return placed0[in[0]] | placed1[in[1]] | placed2[in[2]] | placed3[in[3]];
+}
+
 }  // namespace
 
 std::expected<std::size_t, std::string> decode_base64_into(std::string_view text,
@@ -37,43 +69,37 @@ std::expected<std::size_t, std::string> decode_base64_into(std::string_view text
   const std::size_t n = text.size();
   std::size_t i = 0;
   std::size_t o = 0;
-  // Digits of the group of four being gathered, and how many.
-  std::uint32_t group = 0;
-  int count = 0;
+  std::uint16_t accumulator = 0;
+  int pending = 0;  // bits in the accumulator not yet written; 0 between groups of four
 
   for (;;) {
-    // Whole groups of four digits: one test for all four. Byte-wise with the same result as
-    // shifting one digit at a time through a 16-bit accumulator.
-    while (n - i >= 8) {
-      const std::uint32_t a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]],
-                          d = values[in[i + 3]], e = values[in[i + 4]], f = values[in[i + 5]],
-                          g = values[in[i + 6]], h = values[in[i + 7]];
-      if ((a | b | c | d | e | f | g | h) & not_a_digit) break;
-      const std::uint32_t x = a << 18 | b << 12 | c << 6 | d;
-      const std::uint32_t y = e << 18 | f << 12 | g << 6 | h;
-      out[o] = static_cast<unsigned char>(x >> 16);
-      out[o + 1] = static_cast<unsigned char>(x >> 8);
-      out[o + 2] = static_cast<unsigned char>(x);
-      out[o + 3] = static_cast<unsigned char>(y >> 16);
-      out[o + 4] = static_cast<unsigned char>(y >> 8);
-      out[o + 5] = static_cast<unsigned char>(y);
-      o += 6;
-      i += 8;
+    // Between groups: whole groups of four digits, four groups at a time with one test for
+    // all of them. Each store writes a fourth byte that the next group overwrites; the
+    // capacity leaves room for it. The accumulator needs no update: at pending 0 none of its
+    // bits reach a later byte.
+    while (n - i >= 16) {
+      const std::uint32_t a = placed_group(in + i), b = placed_group(in + i + 4),
+                          c = placed_group(in + i + 8), d = placed_group(in + i + 12);
+      if ((a | b | c | d) & not_digits) break;
+      std::memcpy(out + o, &a, 4);
+      std::memcpy(out + o + 3, &b, 4);
+      std::memcpy(out + o + 6, &c, 4);
+      std::memcpy(out + o + 9, &d, 4);
+      o += 12;
+      i += 16;
     }
-    // One byte at a time until a group is complete again or the text ends.
+    // Byte by byte until the next group boundary or the end of the text.
     bool ended = false;
     while (i < n) {
       const unsigned char v = values[in[i++]];
       if (v < 64) {
-        group = group << 6 | v;
-        if (++count == 4) {
-          out[o] = static_cast<unsigned char>(group >> 16);
-          out[o + 1] = static_cast<unsigned char>(group >> 8);
-          out[o + 2] = static_cast<unsigned char>(group);
-          o += 3;
-          group = 0;
-          count = 0;
-          break;
+        accumulator = static_cast<std::uint16_t>(accumulator << 6 | v);
+        if (pending < 2) {
+          pending += 6;
+        } else {
+          pending -= 2;
+          out[o++] = static_cast<unsigned char>(accumulator >> pending);
+          if (pending == 0) break;
         }
       } else if (v == skip) {
         continue;
@@ -86,15 +112,7 @@ std::expected<std::size_t, std::string> decode_base64_into(std::string_view text
     }
     if (ended || i >= n) break;
   }
-
-  // Two digits hold one byte, three hold two; the bits left over are dropped.
-  if (count == 2) {
-    out[o++] = static_cast<unsigned char>(group >> 4);
-  } else if (count == 3) {
-    out[o] = static_cast<unsigned char>(group >> 10);
-    out[o + 1] = static_cast<unsigned char>(group >> 2);
-    o += 2;
-  }
+  // Pending bits (fewer than 8) are dropped.
   return o;
 }
 
