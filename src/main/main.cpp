@@ -8,6 +8,7 @@
 #include "fatal.h"
 #include "invoke_key.h"
 #include "setup.h"
+#include "signin_modes.h"
 #include "start_address.h"
 #include "vumak/context/app_context.h"
 #include "vumak/settings.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
 
   // The command-line sign-in modes run first, and may end the process here.
+  vumak::signin::run_signin_modes(args);
 
   set_webkit_switches();
   std::string start_address = vumak::app::choose_start_address(args, vumak::settings::panel_url);

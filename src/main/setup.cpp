@@ -5,7 +5,9 @@
 #include "fatal.h"
 #include "init_script.h"
 #include "locale_env.h"
+#include "sign_out_propagation.h"
 #include "start_address.h"
+#include "start_decision.h"
 
 namespace vumak::app {
 namespace {
@@ -23,9 +25,8 @@ std::expected<void, std::string> setup_app(const SetupCapture& capture, shell::A
   // 1. The self-update state.
   app.emplace_state<DownloadSlot>();
 
-  // 2. Start decision: the shared sign-in's hand-off page or the start address; until it
-  //    exists, the start address.
-  const std::string page = capture.start_address;
+  // 2. Start decision: the shared sign-in's hand-off page or the start address.
+  const std::string page = signin::decide_start_page(capture.start_address);
 
   // 3. Page to window address.
   auto address = window_url_for(page);
@@ -49,6 +50,7 @@ std::expected<void, std::string> setup_app(const SetupCapture& capture, shell::A
   // 6. Media: WebRTC and media streams in the main webview.
   // 7. Permission policy, with the start address's host, when it begins with "http".
   // 8. Sign-out watching: focus hook and watcher thread, while shared sign-in is on.
+  signin::install_signed_out_watching(*main_window, capture.start_address);
 
   // 9.
   return {};

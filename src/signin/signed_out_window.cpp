@@ -1,0 +1,36 @@
+#include "signed_out_window.h"
+
+#include <webkit2/webkit2.h>
+
+#include "vumak/shell/main_thread.h"
+
+namespace vumak::signin {
+namespace {
+
+void clear_finished(GObject* manager, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+  if (error != nullptr) g_error_free(error);  // nothing to do about it
+}
+
+}  // namespace
+
+void post_clear_browsing_data(const shell::Window& window) {
+  shell::post_to_main([window] {
+    [[maybe_unused]] const auto reached = window.with_webview([](WebKitWebView* webview) {
+      webkit_website_data_manager_clear(webkit_web_view_get_website_data_manager(webview),
+                                        WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, clear_finished,
+                                        nullptr);
+    });
+  });
+}
+
+bool navigate_window(const shell::Window& window, const std::string& address) {
+  return window
+      .with_webview([address](WebKitWebView* webview) {
+        webkit_web_view_load_uri(webview, address.c_str());
+      })
+      .has_value();
+}
+
+}  // namespace vumak::signin
