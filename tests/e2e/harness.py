@@ -80,8 +80,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if route is None:
             self._send(404, b"<!doctype html><title>not found</title>")
             return
-        content_type, body = route
-        self._send(200, body, content_type)
+        content_type, body, *rest = route  # an optional third item: extra response headers
+        self._send(200, body, content_type, rest[0] if rest else ())
 
     do_HEAD = do_GET
 
@@ -203,9 +203,11 @@ printf '\\n' >>"$log"
 
 class Home:
     """A fresh HOME, XDG_RUNTIME_DIR, TMPDIR and XDG_DATA_HOME, and recorder scripts named
-    spd-say and xdg-open first on PATH."""
+    spd-say and xdg-open first on PATH. With speech_client=False there is no spd-say at all:
+    PATH is then only the recorders' folder, which also holds `which`."""
 
-    def __init__(self):
+    def __init__(self, speech_client=True):
+        self.speech_client = speech_client
         self.root = tempfile.mkdtemp(prefix="vumak-e2e-")
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "run")
@@ -216,11 +218,14 @@ class Home:
         for folder in (self.home, self.runtime, self.tmp, self.data, self.bin, self.records):
             os.makedirs(folder)
         os.chmod(self.runtime, 0o700)
-        for name in ("spd-say", "xdg-open"):
+        for name in ("spd-say", "xdg-open") if speech_client else ("xdg-open",):
             path = os.path.join(self.bin, name)
             with open(path, "w") as f:
                 f.write(RECORDER)
             os.chmod(path, 0o755)
+        if not speech_client:
+            # The system's own spd-say sits in /usr/bin, so that folder stays off PATH.
+            os.symlink(shutil.which("which"), os.path.join(self.bin, "which"))
 
     @property
     def data_dir(self):
@@ -230,7 +235,7 @@ class Home:
         keep = {name: os.environ[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")
                 if name in os.environ}
         keep.update({
-            "PATH": self.bin + ":/usr/local/bin:/usr/bin:/bin",
+            "PATH": self.bin + (":/usr/local/bin:/usr/bin:/bin" if self.speech_client else ""),
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime,
             "TMPDIR": self.tmp,
@@ -240,6 +245,19 @@ class Home:
             "NO_AT_BRIDGE": "1",
         })
         return keep
+
+    def calls(self, name):
+        """The recorded calls of recorder `name`, each as its list of arguments."""
+        try:
+            with open(os.path.join(self.records, name + ".log"), encoding="utf-8") as f:
+                return [line.split("\t") if line else [] for line in f.read().split("\n")[:-1]]
+        except FileNotFoundError:
+            return []
+
+    def wait_calls(self, name, count, timeout=30):
+        """The first `count` recorded calls of `name`, waiting up to `timeout` seconds."""
+        return wait_until(lambda: self.calls(name)[:count] if len(self.calls(name)) >= count
+                          else None, timeout, what="%d call(s) of %s" % (count, name))[:count]
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -391,8 +409,8 @@ class E2ETestCase(unittest.TestCase):
         for home in self._homes:
             home.remove()
 
-    def new_home(self):
-        home = Home()
+    def new_home(self, **options):
+        home = Home(**options)
         self._homes.append(home)
         return home
 
