@@ -26,16 +26,19 @@ PLATFORM_ORIGIN = "https://app.vumak.example"
 PANEL_PATH = "/app/ostrel"
 PANEL_URL = PLATFORM_ORIGIN + PANEL_PATH + "?standalone=1&sv=1.0.0.2"
 APP_IDENTIFIER = "example.vumak.app.desktop.ostrel"
+SIGNIN_SERVICE = "example.vumak.desktop.signin"  # the keyring item's service id
+HANDOFF_PATH = "/api/sso/session"
 SKIP = 77
 
 REQUIRED_TOOLS = ("wmctrl", "xprop", "xdotool", "xwininfo")
 
 
-def require_environment():
-    """Exit 77 (skipped) when the harness around us is missing."""
-    missing = [name for name in ("VUMAK_PROGRAM", "VUMAK_TEST_CERT", "VUMAK_TEST_KEY", "DISPLAY")
-               if not os.environ.get(name)]
-    missing += [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+def require_environment(display=True):
+    """Exit 77 (skipped) when the harness around us is missing. Suites that open no window
+    pass display=False and need neither the display nor its tools."""
+    needed = ("VUMAK_PROGRAM", "VUMAK_TEST_CERT", "VUMAK_TEST_KEY") + (("DISPLAY",) if display else ())
+    missing = [name for name in needed if not os.environ.get(name)]
+    missing += [tool for tool in (REQUIRED_TOOLS if display else ()) if shutil.which(tool) is None]
     if missing:
         print("SKIP: end-to-end environment incomplete: " + ", ".join(missing), file=sys.stderr)
         sys.exit(SKIP)
@@ -56,6 +59,62 @@ def wait_until(predicate, timeout, interval=0.1, what="condition"):
 
 
 # --- the platform ------------------------------------------------------------------------
+
+class SigninApi:
+    """The platform's sign-in API: each path answers what the test set with answer() (404
+    until then), and every request is recorded with its headers and body."""
+
+    PATHS = ("/api/auth/refresh", "/api/sso/ticket", "/api/sso/client-session", "/api/auth/logout")
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        with self._lock:
+            self._answers = {}
+            self._requests = []
+
+    def answer(self, path, status=200, body=None, delay=0.0):
+        """From now on `path` answers `status` with `body` (a dict or list is sent as JSON,
+        text as it is), after `delay` seconds."""
+        assert path in self.PATHS, path
+        if body is None:
+            body = ""
+        text = body if isinstance(body, str) else json.dumps(body)
+        with self._lock:
+            self._answers[path] = (status, text.encode("utf-8"), delay)
+
+    def requests(self, path=None):
+        """Requests received so far: {"path", "headers" (lower-case names), "body" (the JSON
+        value, or the text when it is none)}."""
+        with self._lock:
+            return [r for r in self._requests if path is None or r["path"] == path]
+
+    def handle(self, path, headers, body):
+        text = body.decode("utf-8", "replace")
+        try:
+            value = json.loads(text)
+        except ValueError:
+            value = text
+        with self._lock:
+            self._requests.append({"path": path, "headers": {k.lower(): v for k, v in headers.items()},
+                                   "body": value})
+            status, payload, delay = self._answers.get(path, (404, b"", 0.0))
+        if delay:
+            time.sleep(delay)
+        return status, payload
+
+
+# The sign-in hand-off page: reports where it was opened and the start address it was given.
+HANDOFF_PAGE = b"""<!doctype html>
+<meta charset="utf-8">
+<title>hand-off</title>
+<script>
+  fetch('/__report', {method: 'POST', body: JSON.stringify({
+    kind: 'handoff', href: location.href, panel_url: window.__VK_PANEL_URL})});
+</script>
+"""
 
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -88,7 +147,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length)
-        if self.path.split("?", 1)[0] != "/__report":
+        path = self.path.split("?", 1)[0]
+        if path in SigninApi.PATHS:
+            status, payload = self.server.platform.signin.handle(path, self.headers, body)
+            self._send(status, payload, "application/json")
+            return
+        if path != "/__report":
             self._send(404, b"")
             return
         try:
@@ -131,6 +195,7 @@ class Platform:
         self._reports = []
         self.routes = {}
         self.panel_fixture = "panel.html"
+        self.signin = SigninApi()
         self._server = _Server(self, context)
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
@@ -144,6 +209,8 @@ class Platform:
             return self.routes[path]
         if path == PANEL_PATH:
             return self._fixture(self.panel_fixture)
+        if path == HANDOFF_PATH:
+            return "text/html; charset=utf-8", HANDOFF_PAGE
         if path.startswith("/fixtures/"):
             return self._fixture(path[len("/fixtures/"):])
         return None
@@ -391,6 +458,53 @@ class Program:
         self._log.close()
 
 
+# --- the shared sign-in's files and keyring item ----------------------------------------
+
+def shared_dir(home):
+    """The shared sign-in directory that every desktop application of the platform computes
+    for `home` when VUMAK_SIGNIN_DIR is unset: XDG_RUNTIME_DIR / "vumak-signin-" + the low 32
+    bits of the 64-bit FNV-1a hash of HOME, in eight hex digits."""
+    h = 0xCBF29CE484222325
+    for byte in home.home.encode("utf-8"):
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return os.path.join(home.runtime, "vumak-signin-%08x" % (h & 0xFFFFFFFF))
+
+
+def _secret_tool(*args, stdin=None):
+    return subprocess.run(["secret-tool", *args, "service", SIGNIN_SERVICE, "username", "shared"],
+                          input=stdin, capture_output=True, text=True, timeout=20)
+
+
+def store_shared_record(text):
+    """Stores `text` as the shared record, as another application would: an item found by its
+    two attributes alone."""
+    done = _secret_tool("store", "--label=shared sign-in (test)", stdin=text)
+    assert done.returncode == 0, done.stderr
+
+
+def stored_shared_record():
+    """The stored text of the shared record, or None."""
+    found = _secret_tool("lookup")
+    return found.stdout if found.returncode == 0 and found.stdout else None
+
+
+def clear_shared_record():
+    _secret_tool("clear")
+
+
+def run_program(home, args=(), env=None, unset=(), argv0=None, timeout=60):
+    """Runs the program to its end (the command-line modes): (exit code, stdout, stderr)."""
+    environment = home.env()
+    environment.update(env or {})
+    for name in unset:
+        environment.pop(name, None)
+    program = os.environ["VUMAK_PROGRAM"]
+    done = subprocess.run([argv0 or program, *args], executable=program, env=environment,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                          start_new_session=True)
+    return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+
+
 class E2ETestCase(unittest.TestCase):
     """Gives each test a fresh home and stops the programs it started."""
 
@@ -400,6 +514,7 @@ class E2ETestCase(unittest.TestCase):
         self.platform.clear_reports()
         self.platform.routes.clear()
         self.platform.panel_fixture = "panel.html"
+        self.platform.signin.reset()
         self._homes = []
         self._programs = []
 
@@ -420,8 +535,8 @@ class E2ETestCase(unittest.TestCase):
         return program
 
 
-def run_suite(module_name):
-    require_environment()
+def run_suite(module_name, display=True):
+    require_environment(display)
     platform = Platform()
     E2ETestCase.platform = platform
     try:
