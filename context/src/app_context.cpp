@@ -1,6 +1,7 @@
 #include "vumak/context/app_context.h"
 
 #include "vumak/settings.h"
+#include "vumak/shell/page_api.h"
 
 namespace vumak::context {
 namespace generated {
@@ -37,10 +38,11 @@ std::expected<AppContext, std::string> build_app_context(EmbeddedAssets assets) 
       .gtk_application_id = false,
       .assets = assets,
       .default_window_icon = default_window_icon(),
+      .access = build_access_tables(),
       .page_api_scripts = std::nullopt,
   };
-  // The page-API script joins this list once the shell has one.
-  if (context.global_page_api) context.page_api_scripts.emplace();
+  if (context.global_page_api)
+    context.page_api_scripts.emplace(std::vector<std::string_view>{shell::page_api_script()});
   return context;
 }
 

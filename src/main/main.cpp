@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatcher.h"
 #include "fatal.h"
 #include "invoke_key.h"
 #include "setup.h"
@@ -78,6 +79,9 @@ shell::AppConfig shell_config(std::shared_ptr<const context::AppContext> ctx,
   // The shell owns the context through its lookup for the rest of the process.
   config.assets = [ctx](std::string_view key) { return ctx->assets.get(key); };
   config.invoke_key = std::move(invoke_key);
+  config.product_name = ctx->identity.product_name;
+  config.version = ctx->identity.parsed_version.to_string();
+  config.admission = vumak::app::admission_policy(ctx);
   return config;
 }
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
       std::make_shared<const context::AppContext>(context_on_big_stack(context::program_assets()));
 
   auto app = shell::AppBuilder(shell_config(std::move(ctx), std::move(*invoke_key)))
+                 .invoke_handler(vumak::app::invoke_handler)
                  .setup([capture = std::move(capture)](shell::App& app) {
                    return vumak::app::setup_app(capture, app);
                  })

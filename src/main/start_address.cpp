@@ -18,7 +18,8 @@ std::string choose_start_address(std::span<const std::string> args, std::string_
 
 std::expected<std::optional<std::string>, url::ParseError> window_address_for(
     std::string_view page) {
-  if (!page.starts_with("http")) return std::nullopt;
+  // The start address rules keep an upper-case scheme as typed, so the test ignores case.
+  if (page.size() < 4 || text::ascii_lower(page.substr(0, 4)) != "http") return std::nullopt;
   auto parsed = url::parse(page);
   if (!parsed) return std::unexpected(parsed.error());
   return parsed->href();

@@ -1,6 +1,7 @@
 #include "vumak/shell/app.h"
 
 #include "app_impl.h"
+#include "vumak/shell/events.h"
 #include "vumak/shell/main_thread.h"
 
 namespace vumak::shell {
@@ -22,6 +23,7 @@ void on_activate(GApplication* application, gpointer data) {
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
 
 App::~App() {
+  *impl_->alive = false;
   std::vector<std::shared_ptr<WindowCore>> open;
   {
     std::lock_guard lock(impl_->windows_mutex);
@@ -66,6 +68,22 @@ std::vector<Window> App::windows() const {
 
 const AppConfig& App::config() const { return impl_->config; }
 
+void App::emit(std::string event, Json payload) {
+  if (!is_valid_event_name(event)) return;
+  post_to_main([impl = impl_.get(), alive = impl_->alive, event = std::move(event),
+                payload = std::move(payload)] {
+    if (*alive) impl->deliver_event(nullptr, event, payload);
+  });
+}
+
+void App::emit_to(std::string label, std::string event, Json payload) {
+  if (!is_valid_event_name(event)) return;
+  post_to_main([impl = impl_.get(), alive = impl_->alive, label = std::move(label),
+                event = std::move(event), payload = std::move(payload)] {
+    if (*alive) impl->deliver_event(&label, event, payload);
+  });
+}
+
 std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {
   claim_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -74,6 +92,7 @@ std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {
   auto impl = std::make_unique<App::Impl>();
   impl->config = std::move(config_);
   impl->setup = std::move(setup_);
+  impl->invoke_handler = std::move(invoke_handler_);
   const char* id = impl->config.use_application_id ? impl->config.identifier.c_str() : nullptr;
   if (id != nullptr && !g_application_id_is_valid(id)) {
     return std::unexpected(

@@ -10,22 +10,29 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vumak/shell/app.h"
+#include "vumak/shell/channel.h"
 #include "vumak/shell/gobject.h"
+#include "vumak/url/url.h"
 
 namespace vumak::shell {
 
 struct App::Impl {
   AppConfig config;
   SetupHook setup;
+  InvokeHandler invoke_handler;
   App* owner = nullptr;
 
   GObjectPtr<GtkApplication> gtk_app;
   SignalConnection activate;  // declared after gtk_app: disconnected before it is released
   bool setup_done = false;
   std::optional<Error> setup_error;
+  // Cleared when the application goes, for work posted to the main thread that outlives it.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::atomic<bool> exit_requested{false};
   std::atomic<int> exit_code{0};
 
@@ -33,8 +40,11 @@ struct App::Impl {
   mutable std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
 
-  // The invoke channel's admission (the access tables and the command dispatcher), the
-  // events sent to pages and the task pools for asynchronous commands join here.
+  // Held while the admission policy decides one call.
+  std::mutex admission_mutex;
+  // Main thread only: values of answers are made here.
+  GObjectPtr<JSCContext> reply_context;
+  JSCContext* answer_context();
 
   // Main thread only: the one website data manager and web context of the process.
   GObjectPtr<WebKitWebsiteDataManager> data_manager;
@@ -43,6 +53,31 @@ struct App::Impl {
 
   std::expected<WebKitWebContext*, Error> ensure_web_context();
   GdkPixbuf* default_window_icon();
+
+  // Main thread: sends an event to the listeners of every window, or of the windows labelled
+  // `target` when there is one.
+  void deliver_event(const std::string* target, std::string_view event, const Json& payload);
+};
+
+// A reply that must never be answered (a call without this run's key): held until its
+// document goes, since releasing it would answer the page.
+struct HeldReply {
+  explicit HeldReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  HeldReply(HeldReply&& other) noexcept : reply(std::exchange(other.reply, nullptr)) {}
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+  HeldReply& operator=(HeldReply&&) = delete;
+  ~HeldReply() {
+    if (reply != nullptr) webkit_script_message_reply_unref(reply);
+  }
+  WebKitScriptMessageReply* reply;
+};
+
+// A handler that a page registered for an event.
+struct PageListener {
+  std::uint64_t event_id;
+  std::string event;
+  std::uint64_t handler;
 };
 
 struct WindowCore : std::enable_shared_from_this<WindowCore> {
@@ -50,13 +85,36 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   std::string label;
   GObjectPtr<GtkWindow> window;
   GObjectPtr<WebKitWebView> webview;
+  GObjectPtr<WebKitUserContentManager> content;
   SignalConnection on_destroy;
   SignalConnection on_active;
+  SignalConnection on_invoke;
+  SignalConnection on_load;
+  SignalConnection on_uri;
   // Main thread only.
   std::vector<WindowEventHandler> handlers;
   bool alive = true;
   bool active = false;
+
+  // The address of the document that runs in the top frame (main thread only): taken when a
+  // load commits and when the document changes its own address, never from a provisional
+  // load, so that a call is judged by the page that made it.
+  std::string page_address;
+  std::optional<url::Url> page_url;  // parsed page_address, when it parses
+  bool page_local = false;
+  // Per document: the page's event handlers and the replies held unanswered.
+  std::vector<PageListener> listeners;
+  std::uint64_t next_event_id = 1;
+  std::vector<HeldReply> held_replies;
 };
+
+// The invoke channel of one window: its script message handler and the document tracking.
+void connect_channel(WindowCore& core);
+// The shell's own scripts, first in every webview: the channel script that carries the key.
+std::vector<InitScript> internal_scripts(const AppConfig& config);
+// Answers a stock command: "plugin:" + area + "|" + command.
+void run_stock_command(App::Impl& app, WindowCore& core, std::string_view area,
+                       std::string_view command, Invoke& call);
 
 std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Options options);
 

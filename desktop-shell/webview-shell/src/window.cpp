@@ -41,8 +41,14 @@ void on_destroyed(GtkWidget*, gpointer data) {
   }
   core.on_active.disconnect();
   core.on_destroy.disconnect();
+  core.on_invoke.disconnect();
+  core.on_load.disconnect();
+  core.on_uri.disconnect();
   core.handlers.clear();
+  core.listeners.clear();
+  core.held_replies.clear();
   core.webview.reset();
+  core.content.reset();
   core.window.reset();
 }
 
@@ -66,10 +72,6 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
-
-// The shell's own scripts, which run before any other. The invoke channel's script, which
-// carries this run's key, goes here.
-std::vector<InitScript> internal_scripts(const AppConfig&) { return {}; }
 
 }  // namespace
 
@@ -148,7 +150,6 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
   for (const auto& script : options.init_scripts) {
     add_user_script(content.get(), script.source, script.main_frame_only);
   }
-  // The invoke channel's script message handler (with reply) is registered on `content` here.
 
   auto core = std::make_shared<WindowCore>();
   core->app = &app;
@@ -156,6 +157,8 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
   core->webview =
       retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
                                           "user-content-manager", content.get(), nullptr)));
+  core->content = std::move(content);
+  connect_channel(*core);
   core->window = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = core->window.get();
 

@@ -67,7 +67,10 @@ TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
   for (const Case& c :
        {Case{"https://APP.vumak.example/a b?x#y", "https://app.vumak.example/a%20b?x#y"},
         Case{"http://app.vumak.example", "http://app.vumak.example/"},
-        Case{"https://app.vumak.example:443/p", "https://app.vumak.example/p"}}) {
+        Case{"https://app.vumak.example:443/p", "https://app.vumak.example/p"},
+        // The start address rules keep an upper-case scheme as typed.
+        Case{"HTTPS://app.vumak.example/app/ostrel", "https://app.vumak.example/app/ostrel"},
+        Case{"HtTp://app.vumak.example", "http://app.vumak.example/"}}) {
     auto address = window_address_for(c.page);
     ASSERT_TRUE(address.has_value()) << c.page;
     ASSERT_TRUE(address->has_value()) << c.page;
@@ -75,9 +78,8 @@ TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
   }
 }
 
-TEST(WindowAddress, PagesNotBeginningWithLowerCaseHttpSelectTheLocalPage) {
-  for (const char* page :
-       {"HTTPS://app.vumak.example/", "index.html", "", "about:blank", "ftp://x/"}) {
+TEST(WindowAddress, PagesNotBeginningWithHttpSelectTheLocalPage) {
+  for (const char* page : {"index.html", "", "htt", "about:blank", "ftp://x/", "xhttps://x/"}) {
     auto address = window_address_for(page);
     ASSERT_TRUE(address.has_value()) << page;
     EXPECT_FALSE(address->has_value()) << page;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vumak/context/embedded_assets.h"
+#include "vumak/context/grant_table.h"
 #include "vumak/context/semver.h"
 
 namespace vumak::context {
@@ -39,8 +40,9 @@ struct AppContext {
   bool gtk_application_id = false;
   EmbeddedAssets assets;
   std::optional<RgbaIcon> default_window_icon;
-  // The permission manifests and the grant table join the context here.
-  // Present while global_page_api is on.
+  // The permission manifests, the grant table, the empty denied table and has_own_manifest.
+  AccessTables access;
+  // Present while global_page_api is on: the shell's stock page API.
   std::optional<std::vector<std::string_view>> page_api_scripts;
 };
 

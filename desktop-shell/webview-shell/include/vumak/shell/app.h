@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vumak/shell/admission.h"
+#include "vumak/shell/channel.h"
 #include "vumak/shell/error.h"
 #include "vumak/shell/icon.h"
 #include "vumak/shell/local_scheme.h"
@@ -17,6 +19,9 @@
 #include "vumak/shell/window.h"
 
 namespace vumak::shell {
+
+// This webview shell's own version, as the stock shell-version query answers it.
+inline constexpr std::string_view shell_version = "1.0.0";
 
 struct AppConfig {
   // Names the webview data directory; also the GTK application id when use_application_id
@@ -31,7 +36,13 @@ struct AppConfig {
   // The local scheme's assets.
   AssetLookup assets;
   // This run's key; the invoke channel carries it into pages and checks it on every call.
+  // Without one no page can call anything.
   std::string invoke_key;
+  // Decides every page call that carries the key; without a policy every call is refused.
+  AdmissionPolicy admission;
+  // What the stock application queries answer (the identifier is the one above).
+  std::string product_name;
+  std::string version;
 };
 
 class App;
@@ -75,6 +86,11 @@ class App {
 
   const AppConfig& config() const;
 
+  // Sends an event to the pages of every window, or of the windows labelled `label`; any
+  // thread. The payload is JSON; invalid event names are dropped.
+  void emit(std::string event, Json payload);
+  void emit_to(std::string label, std::string event, Json payload);
+
   struct Impl;
 
  private:
@@ -93,12 +109,18 @@ class AppBuilder {
     setup_ = std::move(hook);
     return *this;
   }
+  // The command dispatcher that admitted own (not "plugin:") commands go to.
+  AppBuilder& invoke_handler(InvokeHandler handler) {
+    invoke_handler_ = std::move(handler);
+    return *this;
+  }
   // On the main thread. Fails when GTK cannot start (no display).
   std::expected<std::unique_ptr<App>, Error> build();
 
  private:
   AppConfig config_;
   SetupHook setup_;
+  InvokeHandler invoke_handler_;
 };
 
 }  // namespace vumak::shell

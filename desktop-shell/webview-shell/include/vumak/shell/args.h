@@ -1,0 +1,49 @@
+// Argument readers: a command's named arguments from its payload, each failure one error
+// string, "invalid args `<key>` for command `<command>`: " + the cause.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vumak/shell/channel.h"
+
+namespace vumak::shell {
+
+class Args {
+ public:
+  Args(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
+  explicit Args(const Invoke& call) : Args(call.command, call.payload) {}
+
+  // Absent or null: an error.
+  std::expected<std::string, std::string> required_text(std::string_view key) const;
+  std::expected<std::uint64_t, std::string> required_u64(std::string_view key) const;
+  // Absent or null: nothing.
+  std::expected<std::optional<std::string>, std::string> optional_text(
+      std::string_view key) const;
+  // Every JSON number, converted to the nearest representable value.
+  std::expected<std::optional<double>, std::string> optional_f64(std::string_view key) const;
+  std::expected<std::optional<float>, std::string> optional_f32(std::string_view key) const;
+  // Only integers written without fraction or exponent, from 0 up.
+  std::expected<std::optional<std::uint64_t>, std::string> optional_u64(
+      std::string_view key) const;
+  // Any JSON value, as sent; absent is nothing.
+  std::expected<std::optional<Json>, std::string> optional_value(std::string_view key) const;
+
+  // The full error text for `key` with `cause`.
+  std::string invalid(std::string_view key, std::string_view cause) const;
+
+ private:
+  // The key's value; nothing when absent; an error for a bytes payload.
+  std::expected<const Json*, std::string> lookup(std::string_view key) const;
+
+  std::string_view command_;
+  const Payload& payload_;
+};
+
+// "a string", "a number", "null", ... as the type errors name what they found.
+std::string_view json_kind(const Json& value);
+
+}  // namespace vumak::shell

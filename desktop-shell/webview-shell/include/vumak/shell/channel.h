@@ -1,0 +1,107 @@
+// The invoke channel: a page's command call as the shell hands it on (name, payload, calling
+// window, resolver), and the resolver that answers the page exactly once on the main thread.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vumak/shell/window.h"
+
+namespace vumak::shell {
+
+using Json = nlohmann::json;
+
+// What a page sent with its command: a JSON value (normally an object of named arguments) or
+// raw bytes.
+class Payload {
+ public:
+  Payload() = default;  // an empty argument object
+  static Payload from_json(Json value) { return Payload(std::move(value)); }
+  static Payload from_bytes(std::string bytes) { return Payload(Bytes{std::move(bytes)}); }
+
+  bool is_bytes() const { return std::holds_alternative<Bytes>(value_); }
+  // Null for a bytes payload.
+  const Json* json() const { return std::get_if<Json>(&value_); }
+  const std::string* bytes() const {
+    const Bytes* b = std::get_if<Bytes>(&value_);
+    return b != nullptr ? &b->data : nullptr;
+  }
+
+ private:
+  struct Bytes {
+    std::string data;
+  };
+  explicit Payload(Json value) : value_(std::move(value)) {}
+  explicit Payload(Bytes bytes) : value_(std::move(bytes)) {}
+
+  std::variant<Json, Bytes> value_ = Json::object();
+};
+
+// A command's answer: a JSON value, or one error string.
+using Answer = std::expected<Json, std::string>;
+
+// Where an answer goes. deliver() is called once, on the main thread.
+class ReplySink {
+ public:
+  virtual ~ReplySink() = default;
+  virtual void deliver(Answer answer) = 0;
+};
+
+// Answers one call, once; moving it hands the duty on. An answer given on another thread is
+// posted to the main thread. A resolver dropped unanswered rejects its call, so that a page
+// never waits for an answer that cannot come.
+class Resolver {
+ public:
+  Resolver() = default;  // answers nowhere
+  Resolver(std::shared_ptr<ReplySink> sink, std::string command)
+      : sink_(std::move(sink)), command_(std::move(command)) {}
+  Resolver(Resolver&&) noexcept = default;
+  Resolver& operator=(Resolver&& other) noexcept;
+  Resolver(const Resolver&) = delete;
+  Resolver& operator=(const Resolver&) = delete;
+  ~Resolver();
+
+  void resolve(Json value) { respond(std::move(value)); }
+  void reject(std::string error) { respond(std::unexpected(std::move(error))); }
+  void respond(Answer answer);
+
+  // True until an answer has been given (or the duty moved away).
+  bool pending() const { return sink_ != nullptr; }
+
+ private:
+  std::shared_ptr<ReplySink> sink_;
+  std::string command_;
+};
+
+class App;
+
+// One admitted call. The dispatcher takes it over when it handles the name.
+struct Invoke {
+  std::string command;
+  Payload payload;
+  // The window whose webview made the call.
+  std::optional<Window> window;
+  std::string webview_label;
+  App* app = nullptr;
+  Resolver resolver;
+};
+
+// The command dispatcher: true when it handles the name (it then answers, now or from a task,
+// and may move out of `call`); false leaves `call` untouched and the shell answers
+// "Command <name> not found". Called on the main thread, one call at a time.
+using InvokeHandler = std::function<bool(Invoke& call)>;
+
+// The answers the shell itself gives.
+std::string not_allowed_text(std::string_view command);  // "Command X not allowed by ACL"
+std::string not_found_text(std::string_view command);    // "Command X not found"
+
+// Text for JSON that may hold invalid UTF-8 (replaced, never an exception).
+std::string json_text(const Json& value);
+
+}  // namespace vumak::shell

@@ -1,0 +1,13 @@
+// The shell's stock page API script, compiled into the program. Run in a page's top frame it
+// defines window.__VK_SHELL__: core.invoke(cmd, args) gives a promise of the command's answer
+// (rejected with its error string); event.listen/unlisten/emit/emitTo; app.getName(),
+// getVersion(), getIdentifier().
+#pragma once
+
+#include <string_view>
+
+namespace vumak::shell {
+
+std::string_view page_api_script();
+
+}  // namespace vumak::shell

@@ -1,0 +1,83 @@
+// The shell's page API: window.__VK_SHELL__ with the core, event and app modules. Runs at the
+// start of every top-frame document, after the channel script and before the page's scripts.
+(function () {
+  'use strict';
+  const own = Object.prototype.hasOwnProperty;
+  if (own.call(window, '__VK_SHELL__')) return;
+
+  // The channel script's send function; taken off the window so that only this API holds it.
+  const send = window.__VK_IPC__;
+  if (own.call(window, '__VK_IPC__')) delete window.__VK_IPC__;
+
+  function invoke(cmd, args) {
+    if (typeof send !== 'function') return Promise.reject('the command channel is not available');
+    return send(String(cmd), args === undefined ? {} : args);
+  }
+
+  // Event handlers by the id that the shell sends back with each event.
+  const handlers = new Map();
+  const handlerOfEvent = new Map();
+  let nextHandler = 1;
+
+  function deliver(ids, event) {
+    for (const id of ids) {
+      const handler = handlers.get(id);
+      if (handler === undefined) continue;
+      try {
+        handler({event: event.event, payload: event.payload});
+      } catch (error) {
+        // One handler's failure must not keep the event from the others.
+        setTimeout(() => { throw error; });
+      }
+    }
+  }
+  Object.defineProperty(window, '__VK_DELIVER__', {value: deliver});
+
+  function unlisten(event, eventId) {
+    const id = handlerOfEvent.get(eventId);
+    if (id !== undefined) {
+      handlers.delete(id);
+      handlerOfEvent.delete(eventId);
+    }
+    return invoke('plugin:event|unlisten', {event, eventId});
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('the event handler is not a function');
+    const id = nextHandler++;
+    handlers.set(id, handler);
+    return invoke('plugin:event|listen', {event, handler: id}).then(
+        (eventId) => {
+          handlerOfEvent.set(eventId, id);
+          return () => unlisten(event, eventId);
+        },
+        (error) => {
+          handlers.delete(id);
+          throw error;
+        });
+  }
+
+  function emit(event, payload) {
+    return invoke('plugin:event|emit', {event, payload});
+  }
+
+  function emitTo(target, event, payload) {
+    return invoke('plugin:event|emit_to', {target, event, payload});
+  }
+
+  const api = {
+    core: Object.freeze({invoke}),
+    event: Object.freeze({listen, unlisten, emit, emitTo}),
+    app: Object.freeze({
+      getName: () => invoke('plugin:app|name'),
+      getVersion: () => invoke('plugin:app|version'),
+      getIdentifier: () => invoke('plugin:app|identifier'),
+      getBundleType: () => invoke('plugin:app|bundle_type'),
+      getShellVersion: () => invoke('plugin:app|shell_version'),
+    }),
+  };
+  // Replaceable, as a page global: a page may stand its own in (tests do) or remove it.
+  Object.defineProperty(window, '__VK_SHELL__', {
+    value: Object.freeze(api), writable: true, configurable: true, enumerable: false,
+  });
+})();

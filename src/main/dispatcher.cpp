@@ -1,0 +1,102 @@
+#include "dispatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "app_window.h"
+#include "gate.h"
+#include "vumak/context/stock_commands.h"
+#include "vumak/shell/runtime.h"
+
+namespace vumak::app {
+namespace {
+
+// One row per command. Bodies whose features are not built yet have no row: their names are
+// not handled, and the page is told "Command <name> not found".
+constexpr CommandRow commands[] = {
+    {"vumak_app_ready", RunsOn::Main, app_ready_command},
+    {"vumak_gate_open", RunsOn::Main, gate_command},
+    {"vumak_gate_show", RunsOn::Main, gate_command},
+    {"vumak_open_app_window", RunsOn::Main, open_app_window_command},
+};
+
+// Names are matched by length first, then compared in full: rows grouped by name length.
+constexpr std::size_t longest_name = std::ranges::max(commands, {}, [](const CommandRow& r) {
+                                       return r.name.size();
+                                     }).name.size();
+
+struct LengthIndex {
+  std::array<std::size_t, std::size(commands)> rows{};          // row numbers by length
+  std::array<std::size_t, longest_name + 2> first_of_length{};  // into `rows`
+};
+
+constexpr LengthIndex make_index() {
+  LengthIndex index;
+  std::size_t next = 0;
+  for (std::size_t length = 0; length <= longest_name; ++length) {
+    index.first_of_length[length] = next;
+    for (std::size_t row = 0; row < std::size(commands); ++row)
+      if (commands[row].name.size() == length) index.rows[next++] = row;
+  }
+  index.first_of_length[longest_name + 1] = next;
+  return index;
+}
+
+constexpr LengthIndex by_length = make_index();
+
+constexpr bool names_unique() {
+  for (std::size_t i = 0; i < std::size(commands); ++i)
+    for (std::size_t j = i + 1; j < std::size(commands); ++j)
+      if (commands[i].name == commands[j].name) return false;
+  return true;
+}
+static_assert(names_unique(), "a command is listed twice in the dispatcher table");
+
+}  // namespace
+
+std::span<const CommandRow> command_table() { return commands; }
+
+const CommandRow* find_command(std::string_view name) {
+  if (name.size() > longest_name) return nullptr;
+  const std::size_t end = by_length.first_of_length[name.size() + 1];
+  for (std::size_t i = by_length.first_of_length[name.size()]; i < end; ++i) {
+    const CommandRow& row = commands[by_length.rows[i]];
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+bool invoke_handler(shell::Invoke& call) {
+  const CommandRow* row = find_command(call.command);
+  if (row == nullptr) return false;
+  if (row->runs_on == RunsOn::Main) {
+    call.resolver.respond(row->run(call));
+    return true;
+  }
+  shell::runtime().spawn([run = row->run, call = std::move(call)]() mutable {
+    call.resolver.respond(run(call));
+  });
+  return true;
+}
+
+bool admits_call(const context::AccessTables& access, const shell::AdmissionRequest& request) {
+  if (!request.local && request.page == nullptr) return false;  // no address to match
+  const auto origin = request.local ? context::CallOrigin::local()
+                                    : context::CallOrigin::remote(*request.page);
+  const bool granted = context::resolve_grant(access, request.command, request.window_label,
+                                              request.webview_label, origin)
+                           .has_value();
+  const bool checked = request.command.starts_with(context::stock_command_prefix) ||
+                       !request.local || access.has_own_manifest;
+  return granted || !checked;
+}
+
+shell::AdmissionPolicy admission_policy(std::shared_ptr<const context::AppContext> ctx) {
+  return [ctx = std::move(ctx)](const shell::AdmissionRequest& request) {
+    return admits_call(ctx->access, request);
+  };
+}
+
+}  // namespace vumak::app
