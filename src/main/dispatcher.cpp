@@ -7,6 +7,7 @@
 
 #include "app_window.h"
 #include "gate.h"
+#include "update.h"
 #include "vumak/context/stock_commands.h"
 #include "vumak/shell/runtime.h"
 
@@ -20,6 +21,9 @@ constexpr CommandRow commands[] = {
     {"vumak_gate_open", RunsOn::Main, gate_command},
     {"vumak_gate_show", RunsOn::Main, gate_command},
     {"vumak_open_app_window", RunsOn::Main, open_app_window_command},
+    {"vumak_update_begin", RunsOn::Main, update_begin_command},
+    {"vumak_update_chunk", RunsOn::Main, update_chunk_command},
+    {"vumak_update_install", RunsOn::Main, update_install_command},
 };
 
 // Names are matched by length first, then compared in full: rows grouped by name length.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "args.h"
 #include "base64.h"
 #include "fatal.h"
 #include "installer_name.h"
@@ -212,6 +213,23 @@ std::expected<nlohmann::json, std::string> update_install(DownloadSlot& slot,
   return path_text(path);
 }
 
+std::expected<nlohmann::json, std::string> vumak_update_chunk(shell::App& app, DownloadSlot& slot,
+                                                              std::string_view data) {
+  return update_chunk(slot, data, [&app](const UpdateProgress& progress) {
+    // A page that misses one event sees the next; the chunk has been written either way.
+    [[maybe_unused]] auto ignored = emit_update_progress(app, progress);
+  });
+}
+
+std::expected<void, std::string> emit_update_progress(shell::App& app,
+                                                      const UpdateProgress& progress) {
+  // Parsed from its text so that the key order holds wherever the JSON type keeps order.
+  auto payload = nlohmann::json::parse(update_progress_json(progress), nullptr, false);
+  if (payload.is_discarded()) return std::unexpected("cannot write the progress payload");
+  app.emit(std::string(update_progress_event), std::move(payload));
+  return {};
+}
+
 std::expected<nlohmann::json, std::string> vumak_update_install(shell::App& app,
                                                                 DownloadSlot& slot) {
   return update_install(slot, [&app] {
@@ -237,6 +255,33 @@ void exit_after_installer_launch(const std::function<bool(int code)>& request_ex
                                  std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
   if (!request_exit(0)) std::exit(0);
+}
+
+std::expected<nlohmann::json, std::string> update_begin_command(shell::Invoke& call) {
+  auto slot = read_download_slot(call);
+  if (!slot) return std::unexpected(std::move(slot.error()));
+  const Args args(call);
+  auto filename = args.required_text("filename");
+  if (!filename) return std::unexpected(std::move(filename.error()));
+  auto total = args.optional_u64("total");
+  if (!total) return std::unexpected(std::move(total.error()));
+  return vumak_update_begin(*slot, *filename, total->value_or(0));
+}
+
+std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& call) {
+  shell::App& app = read_application(call);
+  auto slot = read_download_slot(call);
+  if (!slot) return std::unexpected(std::move(slot.error()));
+  auto data = Args(call).required_text("data");
+  if (!data) return std::unexpected(std::move(data.error()));
+  return vumak_update_chunk(app, *slot, *data);
+}
+
+std::expected<nlohmann::json, std::string> update_install_command(shell::Invoke& call) {
+  shell::App& app = read_application(call);
+  auto slot = read_download_slot(call);
+  if (!slot) return std::unexpected(std::move(slot.error()));
+  return vumak_update_install(app, *slot);
 }
 
 }  // namespace vumak::app

@@ -13,10 +13,7 @@
 
 #include "child_process.h"
 #include "download_slot.h"
-
-namespace vumak::shell {
-class App;
-}
+#include "vumak/shell/channel.h"
 
 namespace vumak::app {
 
@@ -70,8 +67,14 @@ std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std:
 std::expected<nlohmann::json, std::string> update_install(DownloadSlot& slot,
                                                           const LaunchHook& launched);
 
+std::expected<nlohmann::json, std::string> vumak_update_chunk(shell::App& app, DownloadSlot& slot,
+                                                              std::string_view data);
 std::expected<nlohmann::json, std::string> vumak_update_install(shell::App& app,
                                                                 DownloadSlot& slot);
+
+// Sends "vumak://update-progress" to every page of every window.
+std::expected<void, std::string> emit_update_progress(shell::App& app,
+                                                      const UpdateProgress& progress);
 
 // The exit thread's body: waits, then asks the application to exit with 0.
 void exit_after_installer_launch(shell::App& app);
@@ -80,5 +83,10 @@ void exit_after_installer_launch(shell::App& app);
 // is gone; the process then exits with 0 itself.
 void exit_after_installer_launch(const std::function<bool(int code)>& request_exit,
                                  std::chrono::milliseconds delay = exit_delay_after_launch);
+
+// Dispatcher rows: read the arguments in order, run the body.
+std::expected<nlohmann::json, std::string> update_begin_command(shell::Invoke& call);
+std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& call);
+std::expected<nlohmann::json, std::string> update_install_command(shell::Invoke& call);
 
 }  // namespace vumak::app
