@@ -28,8 +28,20 @@ TEST(AppContext, SwitchesAssetsAndScripts) {
   EXPECT_TRUE(context->global_page_api);
   EXPECT_FALSE(context->gtk_application_id);
   EXPECT_TRUE(context->assets.get("/index.html").has_value());
-  EXPECT_TRUE(context->page_api_scripts.has_value());
+  ASSERT_TRUE(context->page_api_scripts.has_value());
+  ASSERT_EQ(context->page_api_scripts->size(), 1u);
+  EXPECT_NE(context->page_api_scripts->front().find("__VK_SHELL__"), std::string_view::npos);
   ASSERT_TRUE(context->default_window_icon.has_value());
+}
+
+TEST(AppContext, CarriesTheAccessTables) {
+  auto context = build_app_context(program_assets());
+  ASSERT_TRUE(context.has_value());
+  const auto& access = context->access;
+  EXPECT_TRUE(access.has_own_manifest);
+  EXPECT_EQ(access.manifests.size(), 11u);
+  EXPECT_EQ(access.grants.size(), 112u);
+  EXPECT_TRUE(access.denied.empty());
 }
 
 TEST(DefaultWindowIcon, Format) {

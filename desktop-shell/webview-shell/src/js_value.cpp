@@ -11,18 +11,21 @@
 namespace vumak::shell {
 namespace {
 
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
 struct StrvFree {
   void operator()(char** p) const { g_strfreev(p); }
 };
 
 constexpr double max_exact_integer = 9007199254740992.0;  // 2^53
 
+// The whole string, NUL characters included.
 std::string take_string(JSCValue* value) {
-  std::unique_ptr<char, GFree> text(jsc_value_to_string(value));
-  return text ? std::string(text.get()) : std::string();
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
 }
 
 Json number(double d) {

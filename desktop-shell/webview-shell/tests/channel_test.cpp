@@ -1,0 +1,179 @@
+// The channel's parts that need no display: JavaScript values to JSON and back, the
+// resolver's one answer, the texts.
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <thread>
+
+#include "js_value.h"
+#include "vumak/shell/channel.h"
+#include "vumak/shell/events.h"
+#include "vumak/shell/gobject.h"
+#include "vumak/shell/main_thread.h"
+
+namespace vumak::shell {
+namespace {
+
+// Each source runs in a context of its own, so that declarations do not collide.
+class JsValues : public testing::Test {
+ protected:
+  JsValues() : context_(adopt(jsc_context_new())) {}
+
+  GObjectPtr<JSCValue> eval(const char* source) {
+    context_ = adopt(jsc_context_new());
+    return adopt(jsc_context_evaluate(context_.get(), source, -1));
+  }
+  std::expected<Json, std::string> convert(const char* source) {
+    auto value = eval(source);
+    return json_from_js(value.get());
+  }
+
+  GObjectPtr<JSCContext> context_;
+};
+
+TEST_F(JsValues, PlainDataBecomesJson) {
+  struct Case {
+    const char* source;
+    const char* json;
+  };
+  for (const Case& c : {
+           Case{"({a: 'x', b: [1, 'two', null], c: {d: true}})",
+                R"({"a":"x","b":[1,"two",null],"c":{"d":true}})"},
+           Case{"'caf\\u00e9 \\u{1F600}'", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+           Case{"null", "null"},
+           Case{"undefined", "null"},
+           // As JSON.stringify: undefined and function members are left out, array holes
+           // and undefined items are null, and so are NaN and the infinities.
+           Case{"({u: undefined, f() {}, k: 1})", R"({"k":1})"},
+           Case{"[undefined, , NaN, Infinity, -Infinity]", "[null,null,null,null,null]"},
+           Case{"[]", "[]"},
+           Case{"({})", "{}"},
+       }) {
+    auto got = convert(c.source);
+    ASSERT_TRUE(got.has_value()) << c.source;
+    EXPECT_EQ(json_text(*got), c.json) << c.source;
+  }
+}
+
+TEST_F(JsValues, WholeNumbersWithinTwoToThe53AreIntegers) {
+  struct Case {
+    const char* source;
+    Json::value_t type;
+    const char* json;
+  };
+  for (const Case& c : {
+           Case{"1", Json::value_t::number_unsigned, "1"},
+           Case{"1.0", Json::value_t::number_unsigned, "1"},  // JS cannot tell them apart
+           Case{"0", Json::value_t::number_unsigned, "0"},
+           Case{"-0", Json::value_t::number_unsigned, "0"},
+           Case{"-5", Json::value_t::number_integer, "-5"},
+           Case{"2 ** 53", Json::value_t::number_unsigned, "9007199254740992"},
+           Case{"-(2 ** 53)", Json::value_t::number_integer, "-9007199254740992"},
+           Case{"2 ** 53 + 2", Json::value_t::number_float, "9.007199254740994e+15"},
+           Case{"10.5", Json::value_t::number_float, "10.5"},
+           Case{"1e300", Json::value_t::number_float, "1e+300"},
+       }) {
+    auto got = convert(c.source);
+    ASSERT_TRUE(got.has_value()) << c.source;
+    EXPECT_EQ(got->type(), c.type) << c.source;
+    EXPECT_EQ(json_text(*got), c.json) << c.source;
+  }
+}
+
+TEST_F(JsValues, NestingIsLimitedSoCyclesEnd) {
+  EXPECT_TRUE(convert("let v = 1; for (let i = 0; i < 127; i++) v = [v]; v").has_value());
+  auto deep = convert("let v = 1; for (let i = 0; i < 129; i++) v = {v}; v");
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error(), "the arguments nest deeper than 128 levels");
+  EXPECT_FALSE(convert("const o = {}; o.self = o; o").has_value());
+}
+
+TEST_F(JsValues, JsonBecomesValuesOfTheContext) {
+  const Json value = Json::parse(R"({"s":"a\u0000b","n":[1,-2,2.5,null,true],"o":{}})");
+  auto js = adopt(js_from_json(context_.get(), value));
+  jsc_context_set_value(context_.get(), "v", js.get());
+  auto check = adopt(jsc_context_evaluate(context_.get(), "v.s.length === 3 && v.s.charCodeAt(1) === 0 && v.n.length === 5 && "
+                    "v.n[1] === -2 && v.n[2] === 2.5 && v.n[3] === null && v.n[4] === true && "
+                    "Object.keys(v.o).length === 0", -1));
+  EXPECT_TRUE(jsc_value_to_boolean(check.get()));
+  // And back again.
+  auto again = json_from_js(js.get());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, value);
+}
+
+TEST_F(JsValues, BytesTravelAsCodePointsUpTo255) {
+  auto bytes = bytes_from_latin1(eval("String.fromCharCode(0, 65, 127, 128, 233, 255)").get());
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, std::string("\x00\x41\x7f\x80\xe9\xff", 6));
+  EXPECT_FALSE(bytes_from_latin1(eval("'\\u0100'").get()).has_value());
+  EXPECT_FALSE(bytes_from_latin1(eval("[1]").get()).has_value());
+}
+
+struct RecordingSink : ReplySink {
+  explicit RecordingSink(std::vector<Answer>& answers, std::thread::id& thread)
+      : answers(answers), thread(thread) {}
+  void deliver(Answer answer) override {
+    thread = std::this_thread::get_id();
+    answers.push_back(std::move(answer));
+  }
+  std::vector<Answer>& answers;
+  std::thread::id& thread;
+};
+
+TEST(Resolver, AnswersOnceOnTheMainThread) {
+  claim_main_thread();
+  std::vector<Answer> answers;
+  std::thread::id thread;
+  Resolver resolver(std::make_shared<RecordingSink>(answers, thread), "cmd");
+  EXPECT_TRUE(resolver.pending());
+  resolver.resolve(Json(7));
+  resolver.reject("late");  // the call was answered already
+  EXPECT_FALSE(resolver.pending());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value(), Json(7));
+  EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST(Resolver, AnAnswerFromAnotherThreadIsPostedToTheMainThread) {
+  claim_main_thread();
+  std::vector<Answer> answers;
+  std::thread::id thread;
+  Resolver resolver(std::make_shared<RecordingSink>(answers, thread), "cmd");
+  std::thread worker([r = std::move(resolver)]() mutable { r.reject("failed"); });
+  worker.join();
+  EXPECT_TRUE(answers.empty());  // not before the main thread takes it
+  while (answers.empty()) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(answers[0].error(), "failed");
+  EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST(Resolver, DroppedOrReplacedUnansweredItRejectsItsCall) {
+  claim_main_thread();
+  std::vector<Answer> answers;
+  std::thread::id thread;
+  {
+    Resolver resolver(std::make_shared<RecordingSink>(answers, thread), "vumak_x");
+    Resolver moved = std::move(resolver);
+    EXPECT_FALSE(resolver.pending());  // NOLINT: the duty moved
+    moved = Resolver(std::make_shared<RecordingSink>(answers, thread), "vumak_y");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error(), "Command vumak_x gave no answer");
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].error(), "Command vumak_y gave no answer");
+}
+
+TEST(ChannelTexts, RefusalsAndNames) {
+  EXPECT_EQ(not_allowed_text("plugin:window|close"),
+            "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(not_found_text("xelo_devtools"), "Command xelo_devtools not found");
+  EXPECT_EQ(json_text(Json("\xff")), "\"\xEF\xBF\xBD\"");  // replaced, never thrown
+  for (const char* good : {"vumak://update-progress", "a", "x_Y-9:/"})
+    EXPECT_TRUE(is_valid_event_name(good)) << good;
+  for (const char* bad : {"", "a b", "a.b", "\xC3\xA9", "a\"b"})
+    EXPECT_FALSE(is_valid_event_name(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vumak::shell

@@ -1,0 +1,125 @@
+#include "dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "vumak/context/permission_manifest.h"
+#include "vumak/url/url.h"
+
+namespace vumak::app {
+namespace {
+
+TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
+  ASSERT_FALSE(command_table().empty());
+  for (const CommandRow& row : command_table()) {
+    const CommandRow* found = find_command(row.name);
+    ASSERT_NE(found, nullptr) << row.name;
+    EXPECT_EQ(found, &row);
+    EXPECT_NE(row.run, nullptr) << row.name;
+    // Each command has its permissions, so the grant table can admit it.
+    EXPECT_NE(std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(),
+                        row.name),
+              context::app_acl_commands.end())
+        << row.name;
+  }
+}
+
+TEST(Dispatcher, NamesMatchOnlyExactly) {
+  for (const char* name : {
+           "tts_Stop",          // case differs
+           "tts_stop ",         // trailing blank
+           " vumak_gate_open",  // leading blank
+           "vumak_gate",        // a prefix of a name
+           "vumak_gate_open_",  // a name with more behind it
+           "VUMAK_APP_READY",
+           "xelo_devtools",  // permitted, but no command of ours
+           "xelo_private_window",
+           "xelo_set_options",
+           "",
+           "plugin:app|version",  // stock names never reach the dispatcher's table
+           "vumak_open_app_window_and_some_more_letters",
+       }) {
+    EXPECT_EQ(find_command(name), nullptr) << '"' << name << '"';
+  }
+}
+
+TEST(Dispatcher, WhereTheOwnCommandsRun) {
+  for (const char* name :
+       {"vumak_gate_open", "vumak_gate_show", "vumak_app_ready", "vumak_open_app_window"}) {
+    const CommandRow* row = find_command(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->runs_on, RunsOn::Main) << name;
+  }
+}
+
+TEST(Dispatcher, AnUnknownNameIsLeftToTheShell) {
+  shell::Invoke call;
+  call.command = "xelo_devtools";
+  EXPECT_FALSE(invoke_handler(call));
+  EXPECT_EQ(call.command, "xelo_devtools");  // untouched
+}
+
+class Admission : public testing::Test {
+ protected:
+  static const context::AccessTables& tables() {
+    static const context::AccessTables t = context::build_access_tables();
+    return t;
+  }
+  static bool admits(const context::AccessTables& t, std::string_view command,
+                     std::string_view label, std::optional<std::string_view> remote) {
+    std::optional<url::Url> page;
+    if (remote) page = url::parse(*remote).value();
+    return admits_call(t, shell::AdmissionRequest{
+                              .command = command,
+                              .window_label = label,
+                              .webview_label = label,
+                              .local = !remote,
+                              .page = page ? &*page : nullptr,
+                          });
+  }
+};
+
+TEST_F(Admission, FollowsTheGrantTable) {
+  struct Case {
+    const char* command;
+    const char* label;
+    std::optional<std::string_view> page;  // nothing: the local page
+    bool admitted;
+  };
+  for (const Case& c : {
+           Case{"vumak_app_ready", "main", "https://app.vumak.example/x", true},
+           Case{"plugin:app|version", "main", std::nullopt, true},
+           Case{"vumak_app_ready", "main", std::nullopt, true},
+           Case{"plugin:window|close", "main", "https://app.vumak.example/", false},
+           Case{"vumak_app_ready", "vumak-game", "https://app.vumak.example/", false},
+           Case{"vumak_app_ready", "main", "https://foreign.example/", false},
+       }) {
+    EXPECT_EQ(admits(tables(), c.command, c.label, c.page), c.admitted)
+        << c.command << " " << c.label << " " << c.page.value_or("local");
+  }
+}
+
+TEST_F(Admission, ARemotePageWithoutAnAddressIsRefused) {
+  EXPECT_FALSE(admits_call(tables(), shell::AdmissionRequest{.command = "vumak_app_ready",
+                                                             .window_label = "main",
+                                                             .webview_label = "main",
+                                                             .local = false,
+                                                             .page = nullptr}));
+}
+
+TEST_F(Admission, WithoutAManifestOfItsOwnLocalOwnCommandsSkipTheCheck) {
+  context::AccessTables t = context::build_access_tables();
+  t.has_own_manifest = false;
+  // Own names from the local page, any window: no check.
+  EXPECT_TRUE(admits(t, "vumak_app_ready", "vumak-game", std::nullopt));
+  EXPECT_TRUE(admits(t, "anything_at_all", "vumak-game", std::nullopt));
+  // Stock names and remote pages are checked all the same.
+  EXPECT_FALSE(admits(t, "plugin:app|version", "vumak-game", std::nullopt));
+  EXPECT_FALSE(admits(t, "vumak_app_ready", "vumak-game", "https://app.vumak.example/"));
+  // With it, local own calls are checked too.
+  EXPECT_FALSE(admits(tables(), "vumak_app_ready", "vumak-game", std::nullopt));
+}
+
+}  // namespace
+}  // namespace vumak::app
