@@ -6,18 +6,24 @@ and tests/harness/desktop (DISPLAY with openbox, D-Bus session with an unlocked 
 The program is the one named by VUMAK_PROGRAM, started as users start it.
 """
 
+import base64
+import html
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
+import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
@@ -170,13 +176,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, platform, context):
+    def __init__(self, platform, context, port=443):
         self.platform = platform
-        self.tls = context
-        super().__init__(("127.0.0.1", 443), _Handler)
+        self.tls = context  # None: plain http
+        super().__init__(("127.0.0.1", port), _Handler)
 
     def get_request(self):
         sock, address = self.socket.accept()
+        if self.tls is None:
+            return sock, address
         # The handshake happens in the request's own thread, on its first read.
         return self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
@@ -186,9 +194,12 @@ class _Server(http.server.ThreadingHTTPServer):
 
 class Platform:
     """HTTPS on 127.0.0.1:443 for every platform host: the panel at /app/ostrel, fixture
-    pages under /fixtures/, and POST /__report for pages to report what they see."""
+    pages under /fixtures/, and POST /__report for pages to report what they see.
 
-    def __init__(self):
+    `http_ports` and `https_ports` add listeners on further ports that serve the same routes
+    and share the reports; `fixture_dirs` are searched for fixtures before the common ones."""
+
+    def __init__(self, http_ports=(), https_ports=(), fixture_dirs=()):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.environ["VUMAK_TEST_CERT"], os.environ["VUMAK_TEST_KEY"])
         self._lock = threading.Condition()
@@ -196,13 +207,17 @@ class Platform:
         self.routes = {}
         self.panel_fixture = "panel.html"
         self.signin = SigninApi()
-        self._server = _Server(self, context)
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self.fixture_dirs = [os.path.abspath(d) for d in fixture_dirs] + [FIXTURES]
+        self._servers = [_Server(self, context)]
+        self._servers += [_Server(self, context, port) for port in https_ports]
+        self._servers += [_Server(self, None, port) for port in http_ports]
+        for server in self._servers:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
 
     def close(self):
-        self._server.shutdown()
-        self._server.server_close()
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
 
     def route_for(self, path):
         if path in self.routes:
@@ -215,15 +230,23 @@ class Platform:
             return self._fixture(path[len("/fixtures/"):])
         return None
 
-    @staticmethod
-    def _fixture(name):
-        target = os.path.normpath(os.path.join(FIXTURES, name))
-        if not target.startswith(FIXTURES + os.sep) or not os.path.isfile(target):
-            return None
-        with open(target, "rb") as f:
-            body = f.read()
-        kind = "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8"
-        return kind, body
+    def fixture(self, name):
+        """(content type, bytes) of a fixture file, for a route of the test's own."""
+        found = self._fixture(name)
+        if found is None:
+            raise FileNotFoundError(name)
+        return found
+
+    def _fixture(self, name):
+        for folder in self.fixture_dirs:
+            target = os.path.normpath(os.path.join(folder, name))
+            if not target.startswith(folder + os.sep) or not os.path.isfile(target):
+                continue
+            with open(target, "rb") as f:
+                body = f.read()
+            kind = "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8"
+            return kind, body
+        return None
 
     def add_report(self, report):
         with self._lock:
@@ -328,6 +351,124 @@ class Home:
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Inspector:
+    """Runs a script in a page of the program through WebKit's remote inspector, for pages
+    that carry no script of their own (the shell's local stub page). The program must have
+    been started with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:<port> (Inspector.env(port))."""
+
+    def __init__(self, port):
+        self.port = port
+
+    @staticmethod
+    def env(port):
+        return {"WEBKIT_INSPECTOR_HTTP_SERVER": "127.0.0.1:%d" % port}
+
+    def _targets(self):
+        try:
+            with urllib.request.urlopen("http://127.0.0.1:%d/" % self.port, timeout=5) as r:
+                page = r.read().decode("utf-8", "replace")
+        except OSError:
+            return []
+        found = re.findall(r'class="targeturl">([^<]*)</div>.*?(/socket/[0-9/]+/WebPage)', page)
+        return [(html.unescape(address), path) for address, path in found]
+
+    def evaluate(self, expression, address_prefix, timeout=30):
+        """Evaluates `expression` in the page whose address begins with `address_prefix`
+        (waiting for one); gives the result's value."""
+        path = wait_until(lambda: next((p for a, p in self._targets()
+                                        if a.startswith(address_prefix)), None),
+                          timeout, what="an inspectable page at " + address_prefix)
+        with _WebSocket("127.0.0.1", self.port, path, timeout) as ws:
+            target = None
+            while target is None:
+                message = json.loads(ws.receive())
+                if message.get("method") == "Target.targetCreated":
+                    target = message["params"]["targetInfo"]["targetId"]
+            inner = {"id": 1, "method": "Runtime.evaluate",
+                     "params": {"expression": expression, "returnByValue": True}}
+            ws.send(json.dumps({"id": 1, "method": "Target.sendMessageToTarget",
+                                "params": {"targetId": target, "message": json.dumps(inner)}}))
+            while True:
+                message = json.loads(ws.receive())
+                if message.get("method") != "Target.dispatchMessageFromTarget":
+                    continue
+                answer = json.loads(message["params"]["message"])
+                if answer.get("id") != 1:
+                    continue
+                result = answer.get("result", {})
+                if result.get("wasThrown") or "error" in answer:
+                    raise AssertionError("the script failed: %r" % (answer,))
+                return result.get("result", {}).get("value")
+
+
+class _WebSocket:
+    """Just enough of RFC 6455 for the inspector: text frames, client side."""
+
+    def __init__(self, host, port, path, timeout):
+        self._sock = socket.create_connection((host, port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self._sock.sendall(("GET %s HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n" % (path, host, port, key)).encode())
+        self._buffer = b""
+        while b"\r\n\r\n" not in self._buffer:
+            self._buffer += self._recv()
+        head, self._buffer = self._buffer.split(b"\r\n\r\n", 1)
+        if b" 101 " not in head.split(b"\r\n", 1)[0]:
+            raise AssertionError("the inspector refused the connection: %r" % head)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._sock.close()
+
+    def _recv(self):
+        data = self._sock.recv(65536)
+        if not data:
+            raise AssertionError("the inspector closed the connection")
+        return data
+
+    def _take(self, count):
+        while len(self._buffer) < count:
+            self._buffer += self._recv()
+        data, self._buffer = self._buffer[:count], self._buffer[count:]
+        return data
+
+    def send(self, text):
+        data = text.encode("utf-8")
+        mask = os.urandom(4)
+        if len(data) < 126:
+            header = struct.pack("!BB", 0x81, 0x80 | len(data))
+        elif len(data) < 65536:
+            header = struct.pack("!BBH", 0x81, 0x80 | 126, len(data))
+        else:
+            header = struct.pack("!BBQ", 0x81, 0x80 | 127, len(data))
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(data))
+        self._sock.sendall(header + mask + masked)
+
+    def receive(self):
+        """The next whole text message."""
+        parts = []
+        while True:
+            first, second = self._take(2)
+            length = second & 0x7F
+            if length == 126:
+                length, = struct.unpack("!H", self._take(2))
+            elif length == 127:
+                length, = struct.unpack("!Q", self._take(8))
+            if second & 0x80:
+                self._take(4)  # servers do not mask; skip a mask all the same
+            payload = self._take(length)
+            opcode = first & 0x0F
+            if opcode in (0x1, 0x0):
+                parts.append(payload)
+                if first & 0x80:
+                    return b"".join(parts).decode("utf-8")
+            elif opcode == 0x8:
+                raise AssertionError("the inspector closed the connection")
 
 
 def _x(args, env=None):
@@ -535,9 +676,10 @@ class E2ETestCase(unittest.TestCase):
         return program
 
 
-def run_suite(module_name, display=True):
+def run_suite(module_name, display=True, **platform_options):
+    """Runs the module's tests against one Platform(**platform_options)."""
     require_environment(display)
-    platform = Platform()
+    platform = Platform(**platform_options)
     E2ETestCase.platform = platform
     try:
         program = unittest.main(module=module_name, exit=False, verbosity=2)
