@@ -7,6 +7,7 @@
 
 #include "app_window.h"
 #include "gate.h"
+#include "signin_commands.h"
 #include "update.h"
 #include "vumak/context/stock_commands.h"
 #include "vumak/shell/runtime.h"
@@ -24,6 +25,11 @@ constexpr CommandRow commands[] = {
     {"vumak_update_begin", RunsOn::Main, update_begin_command},
     {"vumak_update_chunk", RunsOn::Main, update_chunk_command},
     {"vumak_update_install", RunsOn::Main, update_install_command},
+    {"vumak_signin_state", RunsOn::Main, signin::signin_state_command},
+    {"vumak_signin_mint", RunsOn::Task, signin::signin_mint_command},
+    {"vumak_signin_share", RunsOn::Task, signin::signin_share_command},
+    {"vumak_signin_forget", RunsOn::Task, signin::signin_forget_command},
+    {"vumak_signin_forget_here", RunsOn::Task, signin::signin_forget_here_command},
 };
 
 // Names are matched by length first, then compared in full: rows grouped by name length.
