@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -80,6 +81,42 @@ std::expected<void, std::string> make_directory(const fs::path& dir, mode_t mode
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
   return os_failure(error);
+}
+
+// Room for a decoded chunk. Chunks of up to a few MiB reuse one buffer per thread, so that
+// their bytes land in memory that is mapped already instead of fresh pages every time.
+class DecodeBuffer {
+ public:
+  explicit DecodeBuffer(std::size_t size) {
+    if (size > reused_limit) {
+      own_.reset(new unsigned char[size]);
+      data_ = own_.get();
+      return;
+    }
+    thread_local std::unique_ptr<unsigned char[]> reused;
+    thread_local std::size_t reused_size = 0;
+    if (reused_size < size) {
+      reused.reset(new unsigned char[size]);
+      reused_size = size;
+    }
+    data_ = reused.get();
+  }
+  unsigned char* data() const { return data_; }
+
+ private:
+  static constexpr std::size_t reused_limit = 8 << 20;
+  std::unique_ptr<unsigned char[]> own_;
+  unsigned char* data_ = nullptr;
+};
+
+// The chunk's text where the payload holds it; a copy of a megabyte of text costs about as
+// much as decoding it. Null when it is not there as a string (the reader then says why).
+const std::string* text_in_place(const shell::Invoke& call, std::string_view key) {
+  const nlohmann::json* payload = call.payload.json();
+  if (payload == nullptr || !payload->is_object()) return nullptr;
+  const auto it = payload->find(key);
+  if (it == payload->end() || !it->is_string()) return nullptr;
+  return &it->get_ref<const std::string&>();
 }
 
 }  // namespace
@@ -161,8 +198,9 @@ std::expected<nlohmann::json, std::string> vumak_update_begin(DownloadSlot& slot
 
 std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std::string_view data,
                                                         const ProgressSink& emit_progress) {
-  auto bytes = decode_base64(data);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  DecodeBuffer buffer(base64_decoded_capacity(data.size()));
+  auto size = decode_base64_into(data, buffer.data());
+  if (!size) return std::unexpected(std::move(size.error()));
 
   UpdateProgress progress;
   {
@@ -172,9 +210,9 @@ std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std:
     const FileDescriptor fd(
         open_retrying(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return os_failure(errno);
-    if (auto written = write_all(fd.get(), bytes->data(), bytes->size()); !written)
+    if (auto written = write_all(fd.get(), buffer.data(), *size); !written)
       return std::unexpected(std::move(written.error()));
-    slot.received += bytes->size();
+    slot.received += *size;
     progress = {slot.received, slot.total, update_percent(slot.received, slot.total)};
   }
   if (emit_progress) emit_progress(progress);
@@ -272,6 +310,8 @@ std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& c
   shell::App& app = read_application(call);
   auto slot = read_download_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
+  if (const std::string* data = text_in_place(call, "data"))
+    return vumak_update_chunk(app, *slot, *data);
   auto data = Args(call).required_text("data");
   if (!data) return std::unexpected(std::move(data.error()));
   return vumak_update_chunk(app, *slot, *data);
