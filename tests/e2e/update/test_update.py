@@ -153,6 +153,9 @@ class Failures(UpdateCase):
             {"invoke": "vumak_update_begin", "args": {"filename": "app.AppImage", "total": 10.5}},
             {"invoke": "vumak_update_begin", "args": {"filename": "app.AppImage", "total": None}},
             {"invoke": "vumak_update_install"},
+            {"invoke": "vumak_update_chunk", "args": {"data": 5}},
+            {"invoke": "vumak_update_chunk", "args": {}},
+            {"invoke": "vumak_update_begin", "args": {"total": 3}},
             {"progress": True},
         ])
         outcomes = [step.get("ok", step.get("error")) for step in steps[:-1]]
@@ -171,6 +174,12 @@ class Failures(UpdateCase):
             "invalid args `total` for command `vumak_update_begin`: "), outcomes[8])
         self.assertEqual(outcomes[9], path)
         self.assertEqual(outcomes[10], "incomplete download")
+        self.assertTrue(outcomes[11].startswith(
+            "invalid args `data` for command `vumak_update_chunk`: "), outcomes[11])
+        self.assertEqual(outcomes[12], "invalid args `data` for command `vumak_update_chunk`: "
+                                       "command vumak_update_chunk missing required key data")
+        self.assertEqual(outcomes[13], "invalid args `filename` for command `vumak_update_begin`: "
+                                       "command vumak_update_begin missing required key filename")
         self.assertEqual(steps[-1]["events"], [{"received": 3, "total": 10, "percent": 30}])
         self.assertEqual(self.download(program, "app.AppImage"), b"")
         time.sleep(1.5)  # no launch, so no exit
