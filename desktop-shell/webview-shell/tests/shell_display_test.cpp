@@ -1,6 +1,7 @@
 // The shell on a real display (run under tests/harness/desktop); skipped without one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "vumak/shell/app.h"
 #include "vumak/shell/main_thread.h"
+#include "vumak/shell/page_api.h"
+#include "vumak/shell/runtime.h"
 
 namespace vumak::shell {
 namespace {
@@ -211,6 +214,142 @@ TEST_F(ShellOnDisplay, IconsEventsAndTheLastWindowClosing) {
   EXPECT_EQ(*code, 0);  // no exit request: the last window closing ended the loop
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), WindowEvent::Kind::Destroyed);
+}
+
+// The channel from a real page: admission asks the policy, answers come back once from the main
+// thread or from tasks, payloads arrive as JSON or bytes, events reach page listeners.
+std::optional<std::string> channel_site(std::string_view key) {
+  if (key != "/index.html") return std::nullopt;
+  return std::string(R"(<!doctype html><script>
+    (async () => {
+      const s = window.__VK_SHELL__;
+      const out = [];
+      const t = async (cmd, args) => {
+        try { out.push({ok: await s.core.invoke(cmd, args)}); } catch (e) { out.push({err: e}); }
+      };
+      await t('echo', {one: 1.0, neg: -2, half: 0.5, big: 2 ** 52, over: 2 ** 53 + 2, s: 'x\u0000y', list: [{a: null}]});
+      await t('echo', new Uint8Array([0, 255, 7]));
+      await t('echo', new Uint16Array([258]).buffer);
+      await t('echo');
+      let deep = 1;
+      for (let i = 0; i < 200; i++) deep = [deep];
+      await t('echo', deep);
+      await t('later', {});
+      await t('drop', {});
+      await t('refuse_me', {});
+      await t('unknown', {});
+      await t('plugin:app|name');
+      await t('plugin:app|shell_version');
+      await t('plugin:nope|thing');
+      let arrived;
+      const got = new Promise((resolve) => { arrived = resolve; });
+      await s.event.listen('from-native', (e) => arrived(e));
+      await t('emit_me', {});
+      out.push(await got);
+      document.title = JSON.stringify(out);
+    })();
+    </script>)");
+}
+
+TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
+  std::vector<std::string> asked;  // main thread only: command, labels, origin
+  AppConfig c = config();
+  c.assets = channel_site;
+  c.page_api_scripts = {std::string(page_api_script())};
+  c.invoke_key = "K3y-for-the-test-run";
+  c.product_name = "Test app";
+  c.admission = [&](const AdmissionRequest& r) {
+    asked.push_back(std::string(r.command) + " " + std::string(r.window_label) + "/" +
+                    std::string(r.webview_label) + (r.local ? " local" : " remote"));
+    return r.command != "refuse_me";
+  };
+  std::atomic<bool> later_off_main{false};
+  auto app = AppBuilder(c)
+                 .invoke_handler([&](Invoke& call) {
+                   EXPECT_TRUE(on_main_thread());
+                   if (call.command == "echo") {
+                     if (const std::string* bytes = call.payload.bytes()) {
+                       Json list = Json::array();
+                       for (unsigned char b : *bytes) list.push_back(b);
+                       call.resolver.resolve({{"bytes", list}});
+                     } else {
+                       Json types = Json::array();
+                       if (call.payload.json()->is_object())
+                         for (const auto& [k, v] : call.payload.json()->items())
+                           types.push_back(k + ":" + std::string(v.type_name()) +
+                                           (v.is_number_unsigned() ? "+" : ""));
+                       call.resolver.resolve({{"echo", *call.payload.json()}, {"types", types}});
+                     }
+                     return true;
+                   }
+                   if (call.command == "later") {
+                     runtime().spawn([&later_off_main, call = std::move(call)]() mutable {
+                       later_off_main.store(!on_main_thread());
+                       call.resolver.resolve("from a task");
+                     });
+                     return true;
+                   }
+                   if (call.command == "drop") {
+                     Resolver gone = std::move(call.resolver);
+                     return true;
+                   }
+                   if (call.command == "emit_me") {
+                     App* owner = call.app;
+                     std::thread([owner] { owner->emit("from-native", {{"n", 3}}); }).detach();
+                     call.resolver.resolve(nullptr);
+                     return true;
+                   }
+                   return false;
+                 })
+                 .setup([&](App& a) -> std::expected<void, std::string> {
+                   auto main = a.window_builder("main", WindowUrl::local("")).build();
+                   if (!main) return std::unexpected(main.error().message);
+                   std::thread([&a] {
+                     auto window = a.get_window("main");
+                     std::string title;
+                     eventually([&] {
+                       title = page_title(*window);
+                       return !title.empty();
+                     });
+                     a.exit(title.empty() ? 1 : 0);
+                   }).detach();
+                   return {};
+                 })
+                 .build();
+  ASSERT_TRUE(app.has_value());
+  std::string title;
+  auto code = (*app)->run();
+  ASSERT_TRUE(code.has_value()) << code.error().message;
+  ASSERT_EQ(*code, 0) << "the page never finished";
+  (*app)->get_window("main")->with_webview([&](WebKitWebView* view) {
+    title = webkit_web_view_get_title(view);
+  });
+  const Json out = Json::parse(title);
+  const Json want = Json::parse(R"([
+    {"ok": {"echo": {"one": 1, "neg": -2, "half": 0.5, "big": 4503599627370496, "over": 9007199254740994,
+                     "s": "x\u0000y", "list": [{"a": null}]},
+            "types": ["big:number+", "half:number", "list:array", "neg:number", "one:number+",
+                      "over:number", "s:string"]}},
+    {"ok": {"bytes": [0, 255, 7]}},
+    {"ok": {"bytes": [2, 1]}},
+    {"ok": {"echo": {}, "types": []}},
+    {"err": "the arguments nest deeper than 128 levels"},
+    {"ok": "from a task"},
+    {"err": "Command drop gave no answer"},
+    {"err": "Command refuse_me not allowed by ACL"},
+    {"err": "Command unknown not found"},
+    {"ok": "Test app"},
+    {"ok": "1.0.0"},
+    {"err": "Command thing not found"},
+    {"ok": null},
+    {"event": "from-native", "payload": {"n": 3}}
+  ])");
+  EXPECT_EQ(out, want) << out.dump(1);
+  EXPECT_TRUE(later_off_main.load());
+  // Every call carrying the key was put to the policy, from the local page of `main`.
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "echo main/main local");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "plugin:event|listen main/main local"), 1);
 }
 
 }  // namespace
