@@ -8,6 +8,7 @@
 #include "app_window.h"
 #include "gate.h"
 #include "signin_commands.h"
+#include "speech.h"
 #include "update.h"
 #include "vumak/context/stock_commands.h"
 #include "vumak/shell/runtime.h"
@@ -18,6 +19,9 @@ namespace {
 // One row per command. Bodies whose features are not built yet have no row: their names are
 // not handled, and the page is told "Command <name> not found".
 constexpr CommandRow commands[] = {
+    {"tts_available", RunsOn::Main, tts_available_command},
+    {"tts_speak", RunsOn::Main, tts_speak_command},
+    {"tts_stop", RunsOn::Main, tts_stop_command},
     {"vumak_app_ready", RunsOn::Main, app_ready_command},
     {"vumak_gate_open", RunsOn::Main, gate_command},
     {"vumak_gate_show", RunsOn::Main, gate_command},

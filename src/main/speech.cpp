@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "child_process.h"
+#include "vumak/shell/args.h"
 #include "vumak/url/unicode.h"
 
 namespace vumak::app {
@@ -102,5 +103,22 @@ std::expected<nlohmann::json, std::string> tts_stop() {
   if (find_spd_say()) cancel_speech();
   return nullptr;
 }
+
+std::expected<nlohmann::json, std::string> tts_available_command(shell::Invoke&) {
+  return tts_available();
+}
+
+std::expected<nlohmann::json, std::string> tts_speak_command(shell::Invoke& call) {
+  const shell::Args args(call);
+  auto text = args.required_text("text");
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto lang = args.optional_text("lang");
+  if (!lang) return std::unexpected(std::move(lang.error()));
+  auto rate = args.optional_f32("rate");
+  if (!rate) return std::unexpected(std::move(rate.error()));
+  return tts_speak(*text, *lang, rate->value_or(1.0f));
+}
+
+std::expected<nlohmann::json, std::string> tts_stop_command(shell::Invoke&) { return tts_stop(); }
 
 }  // namespace vumak::app

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vumak/shell/channel.h"
+
 namespace vumak::app {
 
 // Texts longer than this many Unicode scalar values are cut before speaking.
@@ -43,5 +45,12 @@ std::expected<nlohmann::json, std::string> tts_speak(std::string_view text,
                                                      const std::optional<std::string>& lang,
                                                      float rate);
 std::expected<nlohmann::json, std::string> tts_stop();
+
+// Dispatcher rows (main thread): read the page's arguments, then call the bodies above.
+// tts_speak reads `text` (required), `lang` (optional) and `rate` (optional, 1.0 when absent
+// or null), in this order.
+std::expected<nlohmann::json, std::string> tts_available_command(shell::Invoke& call);
+std::expected<nlohmann::json, std::string> tts_speak_command(shell::Invoke& call);
+std::expected<nlohmann::json, std::string> tts_stop_command(shell::Invoke& call);
 
 }  // namespace vumak::app
