@@ -170,5 +170,67 @@ class TrustedOrigins(SpeechPage):
         ])
 
 
+def invalid(key, cause):
+    return {"err": "invalid args `%s` for command `tts_speak`: %s" % (key, cause)}
+
+
+class ThroughTheShell(SpeechPage):
+    """The shell's own page API and commands, with the recorder spd-say on PATH."""
+
+    # (step, the calls of spd-say that it makes)
+    STEPS = [
+        ({"post": [PING]}, []),
+        ({"post": [speak("salam")]}, [["-C"], ["-r", "0", "-l", "fa", "salam"]]),
+        ({"post": [speak(" two words ", lang="en_US", rate=0.5)]},
+         [["-C"], ["-r", "-50", "-l", "en", "two words"]]),
+        ({"post": [speak("x", lang="", rate=1.255)]}, [["-C"], ["-r", "26", "-l", "", "x"]]),
+        ({"post": [speak("y", lang="-IR", rate=0.125)]}, [["-C"], ["-r", "-88", "-l", "", "y"]]),
+        ({"post": [speak("\u0633" * 450, lang="fa-IR", rate=2)]},
+         [["-C"], ["-r", "100", "-l", "fa", "\u0633" * 400]]),
+        ({"post": [STOP]}, [["-C"]]),
+        ({"post": [speak(" \n ")]}, []),
+        # The page's own calls: the text goes untrimmed, `lang` only when given.
+        ({"invoke": [["tts_speak", {"text": " padded ", "rate": None}]]},
+         [["-C"], ["-r", "0", " padded "]]),
+        ({"invoke": [["tts_speak", {"text": "z" * 401, "lang": None, "rate": 3}]]},
+         [["-C"], ["-r", "100", "z" * 400]]),
+        ({"invoke": [["tts_speak", {"text": " " * 400 + "late"}]]}, []),
+        ({"invoke": [["tts_speak", {}], ["tts_speak", {"text": 5}],
+                     ["tts_speak", {"text": "a", "lang": 1}],
+                     ["tts_speak", {"text": "a", "rate": "fast"}]]}, []),
+        ({"invoke": [["tts_stop", {}], ["tts_available", {}]]}, [["-C"]]),
+    ]
+
+    def test_speech_messages_run_spd_say_with_the_exact_arguments(self):
+        home = self.new_home()
+        plan = [dict(step, wait=400) for step, _ in self.STEPS]
+        report, _ = self.run_plan(plan, home=home)
+        expected = [call for _, calls in self.STEPS for call in calls]
+        self.assertEqual(home.wait_calls("spd-say", len(expected)), expected)
+        self.assertEqual(home.calls("spd-say"), expected)
+        self.assertEqual([p["step"] for p in report["pongs"]], [0])
+        self.assertEqual(report["answers"], [
+            {"ok": None}, {"ok": None}, {"ok": None},
+            invalid("text", "command tts_speak missing required key text"),
+            invalid("text", "invalid type: expected a string, found a number"),
+            invalid("lang", "invalid type: expected a string, found a number"),
+            invalid("rate", "invalid type: expected a number, found a string"),
+            {"ok": None}, {"ok": True},
+        ])
+
+    def test_without_spd_say_there_is_no_speech_and_no_pong(self):
+        home = self.new_home(speech_client=False)
+        plan = [
+            {"post": [PING]},
+            {"post": [speak("hello"), STOP]},
+            {"invoke": [["tts_available", {}], ["tts_speak", {"text": "hello"}],
+                        ["tts_stop", {}]]},
+        ]
+        report, _ = self.run_plan(plan, home=home)
+        self.assertEqual(report["pongs"], [])
+        self.assertEqual(report["answers"],
+                         [{"ok": False}, {"err": "no tts backend"}, {"ok": None}])
+
+
 if __name__ == "__main__":
     run_suite(__name__)
