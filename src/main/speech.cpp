@@ -18,9 +18,7 @@ bool availability_probed = false;
 bool speech_available = false;
 
 // Cancels what is being spoken; whether it starts or how it ends does not matter.
-void cancel_speech() {
-  run_child_success({.program = std::string(speech_client), .args = {"-C"}});
-}
+void cancel_speech() { run_child_success({.program = std::string(speech_client), .args = {"-C"}}); }
 
 std::int32_t saturate_to_int32(float value) {
   if (std::isnan(value)) return 0;

@@ -1,14 +1,14 @@
 // Speech for pages through the desktop's speech dispatcher client, `spd-say`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vumak/shell/channel.h"
 

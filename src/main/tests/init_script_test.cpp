@@ -27,8 +27,8 @@ TEST(InitScript, FurtherWindowCarriesOnlyTheNormalisedBuiltInStart) {
 TEST(InitScript, BridgeTextCarriesThePlatformDomainAndBothParts) {
   EXPECT_NE(bridge.find("\"" + std::string(settings::platform_domain) + "\""), std::string::npos);
   EXPECT_EQ(bridge.find("@VUMAK_PLATFORM_DOMAIN@"), std::string::npos);
-  for (const char* global : {"__VUMAK_DESKTOP_BRIDGE_INSTALLED__", "__VK_SCOPE_GUARD__",
-                             "__vkScopeTarget"}) {
+  for (const char* global :
+       {"__VUMAK_DESKTOP_BRIDGE_INSTALLED__", "__VK_SCOPE_GUARD__", "__vkScopeTarget"}) {
     EXPECT_NE(bridge.find(global), std::string::npos) << global;
   }
 }

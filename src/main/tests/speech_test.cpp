@@ -31,10 +31,10 @@ TEST(SpeechRate, TableOfRatesInSinglePrecision) {
     float rate;
     std::int32_t number;
   } cases[] = {
-      {1.0f, 0},      {0.5f, -50},   {0.75f, -25},  {1.5f, 50},   {2.0f, 100},
-      {3.0f, 100},    {1e30f, 100},  {inf, 100},    {0.1f, -90},  {0.0f, -90},
-      {-1.0f, -90},   {-inf, -90},   {0.125f, -88}, {1.234f, 23}, {1.255f, 26},
-      {1.005f, 0},    {nan, 0},      {0.999f, 0},   {0.994f, -1},  {0.995f, 0},
+      {1.0f, 0},    {0.5f, -50},  {0.75f, -25},  {1.5f, 50},   {2.0f, 100},
+      {3.0f, 100},  {1e30f, 100}, {inf, 100},    {0.1f, -90},  {0.0f, -90},
+      {-1.0f, -90}, {-inf, -90},  {0.125f, -88}, {1.234f, 23}, {1.255f, 26},
+      {1.005f, 0},  {nan, 0},     {0.999f, 0},   {0.994f, -1}, {0.995f, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(speech_rate_number(c.rate), c.number) << "rate " << c.rate;
@@ -183,7 +183,8 @@ TEST_F(SpeechClient, SpeakCancelsThenSpeaksWithTheExactArguments) {
 
 TEST_F(SpeechClient, BlankTextRunsNothingNotEvenTheCancel) {
   install_client();
-  for (const std::string& text : {std::string(), std::string(" \n\t "), repeat(" ", 400) + "late word"}) {
+  for (const std::string& text :
+       {std::string(), std::string(" \n\t "), repeat(" ", 400) + "late word"}) {
     auto answer = tts_speak(text, "fa", 1.0f);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, nullptr);
