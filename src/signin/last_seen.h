@@ -13,6 +13,8 @@ extern std::atomic<std::int64_t> LAST_SEEN_SIGNED_OUT_AT;
 // raised it, so two callers that bring the same new stamp react once between them.
 bool raise_last_seen(std::atomic<std::int64_t>& seen, std::int64_t stamp);
 
-inline bool raise_last_seen(std::int64_t stamp) { return raise_last_seen(LAST_SEEN_SIGNED_OUT_AT, stamp); }
+inline bool raise_last_seen(std::int64_t stamp) {
+  return raise_last_seen(LAST_SEEN_SIGNED_OUT_AT, stamp);
+}
 
 }  // namespace vumak::signin

@@ -79,10 +79,10 @@ void install_signed_out_watching(const shell::Window& main_window, std::string s
   if (!shared_signin_enabled()) return;
   // The shell hands the hook the window it belongs to; holding a handle in the hook itself
   // would keep the window's core alive from inside it.
-  main_window.on_event([address = start_address](const shell::Window& window,
-                                                 const shell::WindowEvent& event) {
-    on_window_event(window, address, event);
-  });
+  main_window.on_event(
+      [address = start_address](const shell::Window& window, const shell::WindowEvent& event) {
+        on_window_event(window, address, event);
+      });
 
   auto job = std::make_unique<WatchJob>(WatchJob{main_window, std::move(start_address)});
   pthread_t thread;

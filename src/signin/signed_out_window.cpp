@@ -27,9 +27,8 @@ void post_clear_browsing_data(const shell::Window& window) {
 
 bool navigate_window(const shell::Window& window, const std::string& address) {
   return window
-      .with_webview([address](WebKitWebView* webview) {
-        webkit_web_view_load_uri(webview, address.c_str());
-      })
+      .with_webview(
+          [address](WebKitWebView* webview) { webkit_web_view_load_uri(webview, address.c_str()); })
       .has_value();
 }
 

@@ -63,9 +63,9 @@ template <class Job>
 CommandResult run_record_job(const shell::Window& window, Job job) {
   if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
   if (!shared_signin_enabled()) return false;
-  auto joined = shell::runtime().spawn_blocking([dir = shared_dir(), job = std::move(job)] {
-    return job(dir);
-  }).join();
+  auto joined = shell::runtime()
+                    .spawn_blocking([dir = shared_dir(), job = std::move(job)] { return job(dir); })
+                    .join();
   if (!joined) return std::unexpected(std::string(job_lost));
   if (!*joined) return std::unexpected(std::string(code_word(joined->error())));
   return **joined;

@@ -15,6 +15,8 @@ bool shared_signin_enabled_by(const char* value) {
   return text::trim_white_space(text) != "0";
 }
 
-bool shared_signin_enabled() { return shared_signin_enabled_by(std::getenv("VUMAK_SHARED_SIGNIN")); }
+bool shared_signin_enabled() {
+  return shared_signin_enabled_by(std::getenv("VUMAK_SHARED_SIGNIN"));
+}
 
 }  // namespace vumak::signin

@@ -19,11 +19,16 @@ enum class OwnSigninReason : std::uint8_t {
 
 constexpr std::string_view code_word(OwnSigninReason reason) {
   switch (reason) {
-    case OwnSigninReason::NoRecord: return "no-record";
-    case OwnSigninReason::Refused: return "refused";
-    case OwnSigninReason::Offline: return "offline";
-    case OwnSigninReason::Busy: return "busy";
-    case OwnSigninReason::NoVault: return "no-vault";
+    case OwnSigninReason::NoRecord:
+      return "no-record";
+    case OwnSigninReason::Refused:
+      return "refused";
+    case OwnSigninReason::Offline:
+      return "offline";
+    case OwnSigninReason::Busy:
+      return "busy";
+    case OwnSigninReason::NoVault:
+      return "no-vault";
   }
   return "no-record";
 }

@@ -21,8 +21,8 @@ TEST(LastSeenRaise, OnlyAGreaterStampRaises) {
     bool raised;
     std::int64_t after;
   } cases[] = {
-      {0, 1, true, 1},     {0, 0, false, 0},     {0, -5, false, 0},     {100, 99, false, 100},
-      {100, 101, true, 101}, {-7, -3, true, -3},  {min, max, true, max}, {max, min, false, max},
+      {0, 1, true, 1},       {0, 0, false, 0},   {0, -5, false, 0},     {100, 99, false, 100},
+      {100, 101, true, 101}, {-7, -3, true, -3}, {min, max, true, max}, {max, min, false, max},
   };
   for (const auto& c : cases) {
     std::atomic<std::int64_t> seen{c.seen};

@@ -81,8 +81,13 @@ TEST_F(SignedOutCheck, AMarkerThatIsNoNewsOnlyAsksWhetherTheWindowAnswers) {
     std::optional<std::string> marker;
     std::int64_t seen;
   } cases[] = {
-      {std::nullopt, 0}, {"abc", 0}, {"-5", 0}, {"0", 0},  {"", 0},
-      {"1700000000000", 1700000000000}, {"1700000000000", 1800000000000},
+      {std::nullopt, 0},
+      {"abc", 0},
+      {"-5", 0},
+      {"0", 0},
+      {"", 0},
+      {"1700000000000", 1700000000000},
+      {"1700000000000", 1800000000000},
       {"99999999999999999999", 0},  // out of range reads as 0
   };
   for (const auto& c : cases) {

@@ -29,8 +29,10 @@ TEST(SharedSigninSwitch, OnlyAZeroBetweenWhiteSpaceTurnsItOff) {
       {"off", true},
       {"1", true},
       {"0 0", true},
-      {"\u200b0", true},         // zero-width space is not white space
-      {"\xff" "0", true},        // not UTF-8
+      {"\u200b0", true},  // zero-width space is not white space
+      {"\xff"
+       "0",
+       true},  // not UTF-8
       {"0\xc3", true},
   };
   for (const auto& c : cases) {
