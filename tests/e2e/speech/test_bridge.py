@@ -203,7 +203,8 @@ class ThroughTheShell(SpeechPage):
 
     def test_speech_messages_run_spd_say_with_the_exact_arguments(self):
         home = self.new_home()
-        plan = [dict(step, wait=400) for step, _ in self.STEPS]
+        # Spaced out, so that each speaking child has written its line before the next cancel.
+        plan = [dict(step, wait=600) for step, _ in self.STEPS]
         report, _ = self.run_plan(plan, home=home)
         expected = [call for _, calls in self.STEPS for call in calls]
         self.assertEqual(home.wait_calls("spd-say", len(expected)), expected)
