@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "dispatcher.h"
+
 namespace vumak::app {
 namespace {
 
@@ -228,6 +230,15 @@ TEST_F(SpeechClient, AvailabilityIsProbedOncePerProcess) {
   remove_client();
   EXPECT_EQ(tts_available(), true);
   EXPECT_FALSE(find_spd_say());
+}
+
+TEST(SpeechCommands, AreMainThreadRowsOfTheDispatcher) {
+  // They block the main thread for the look-up and the cancel, so calls never overlap.
+  for (const char* name : {"tts_available", "tts_speak", "tts_stop"}) {
+    const CommandRow* row = find_command(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->runs_on, RunsOn::Main) << name;
+  }
 }
 
 }  // namespace
