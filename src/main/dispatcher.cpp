@@ -12,6 +12,7 @@
 #include "update.h"
 #include "vumak/context/stock_commands.h"
 #include "vumak/shell/runtime.h"
+#include "windows.h"
 
 namespace vumak::app {
 namespace {
@@ -29,6 +30,8 @@ constexpr CommandRow commands[] = {
     {"vumak_update_begin", RunsOn::Main, update_begin_command},
     {"vumak_update_chunk", RunsOn::Main, update_chunk_command},
     {"vumak_update_install", RunsOn::Main, update_install_command},
+    {"vumak_window_ctl", RunsOn::Task, window_ctl_command},
+    {"vumak_open_window", RunsOn::Task, open_window_command},
     {"vumak_signin_state", RunsOn::Main, signin::signin_state_command},
     {"vumak_signin_mint", RunsOn::Task, signin::signin_mint_command},
     {"vumak_signin_share", RunsOn::Task, signin::signin_share_command},
