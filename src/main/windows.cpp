@@ -12,7 +12,9 @@
 namespace vumak::app {
 namespace {
 
-double bounded(double value, double low, double high) { return std::min(std::max(value, low), high); }
+double bounded(double value, double low, double high) {
+  return std::min(std::max(value, low), high);
+}
 
 bool kept_in_label(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||

@@ -1,0 +1,58 @@
+#include "permission.h"
+
+#include <gtest/gtest.h>
+
+namespace vumak::app {
+namespace {
+
+TEST(PermissionHost, TheStartAddressHostAsTheParserWritesIt) {
+  struct Case {
+    const char* start;
+    std::optional<std::string> host;
+  };
+  for (const Case& c : {
+           Case{"https://app.vumak.example/app/ostrel?standalone=1", "app.vumak.example"},
+           Case{"https://app.vumak.example:8443/x", "app.vumak.example"},  // the host alone
+           Case{"HTTPS://APP.Vumak.Example/", "app.vumak.example"},
+           Case{"http://127.0.0.1:8080/", "127.0.0.1"},
+           Case{"https://[::1]/", "[::1]"},
+           Case{"httpx:no-host", std::nullopt},  // begins with "http", parses, has no host
+           Case{"httpx:///path", std::nullopt},  // an empty host names no site
+           Case{"https://", std::nullopt},       // does not parse
+           Case{"http", std::nullopt},
+       }) {
+    EXPECT_EQ(permission_host(c.start), c.host) << c.start;
+  }
+}
+
+TEST(PermittedHost, TheCurrentPageHostByteForByte) {
+  const std::optional<std::string> own = "app.vumak.example";
+  struct Case {
+    std::optional<std::string> host;
+    std::optional<std::string_view> page;
+    bool permitted;
+  };
+  for (const Case& c : {
+           Case{own, "https://app.vumak.example/app/ostrel", true},
+           Case{own, "http://app.vumak.example/", true},        // scheme not compared
+           Case{own, "https://app.vumak.example:9443/", true},  // nor the port
+           Case{own, "https://APP.VUMAK.EXAMPLE/p", true},      // hosts as normalised
+           Case{own, "https://play.vumak.example/", false},
+           Case{own, "https://foreign.example/", false},
+           Case{own, "https://app.vumak.example.foreign.example/", false},
+           Case{own, "https://vumak.example/", false},
+           Case{own, "about:blank", false},  // no host
+           Case{own, "file:///app.vumak.example", false},
+           Case{own, "not an address", false},
+           Case{own, std::nullopt, false},  // the webview has no address yet
+           Case{std::nullopt, "https://app.vumak.example/", false},  // no host: deny all
+           Case{std::nullopt, std::nullopt, false},
+           Case{std::string(""), "file:///x", false},
+       }) {
+    EXPECT_EQ(on_permitted_host(c.host, c.page), c.permitted)
+        << c.host.value_or("(none)") << " " << c.page.value_or("(none)");
+  }
+}
+
+}  // namespace
+}  // namespace vumak::app
