@@ -9,12 +9,6 @@ using Host = std::optional<std::string>;
 
 void release_host(gpointer host, GClosure*) { delete static_cast<Host*>(host); }
 
-bool is_granted_kind(WebKitPermissionRequest* request) {
-  const GType kind = G_OBJECT_TYPE(request);
-  return g_type_is_a(kind, WEBKIT_TYPE_GEOLOCATION_PERMISSION_REQUEST) ||
-         g_type_is_a(kind, WEBKIT_TYPE_USER_MEDIA_PERMISSION_REQUEST);
-}
-
 // An empty host (as in file:///) names no site, so it is treated as none.
 Host host_of(std::string_view address) {
   auto parsed = url::parse(address);
@@ -39,6 +33,13 @@ bool on_permitted_host(const Host& host, std::optional<std::string_view> page_ad
   return current && *current == *host;
 }
 
+bool permission_granted(const Host& host, std::optional<std::string_view> page_address,
+                        GType kind) {
+  const bool granted_kind = g_type_is_a(kind, WEBKIT_TYPE_GEOLOCATION_PERMISSION_REQUEST) ||
+                            g_type_is_a(kind, WEBKIT_TYPE_USER_MEDIA_PERMISSION_REQUEST);
+  return granted_kind && on_permitted_host(host, page_address);
+}
+
 void connect_permission_request(WebKitWebView* webview, Host host) {
   // Freed by the closure when the handler goes, with the webview at the latest.
   g_signal_connect_data(webview, "permission-request", G_CALLBACK(on_permission_request),
@@ -48,10 +49,8 @@ void connect_permission_request(WebKitWebView* webview, Host host) {
 gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* request,
                                gpointer host) {
   const char* uri = webkit_web_view_get_uri(webview);
-  const bool permitted =
-      on_permitted_host(*static_cast<const Host*>(host),
-                        uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt);
-  if (permitted && is_granted_kind(request)) {
+  const auto page = uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt;
+  if (permission_granted(*static_cast<const Host*>(host), page, G_OBJECT_TYPE(request))) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);

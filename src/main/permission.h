@@ -10,7 +10,7 @@
 
 namespace vumak::app {
 
-// Turns WebRTC and media streams on.
+// Turns WebRTC and media streams on; nothing changes for a webview without settings.
 void enable_webview_media(WebKitWebView* webview);
 
 // The host whose pages may be granted: the host of `start_address` as URL parsing writes it;
@@ -20,6 +20,11 @@ std::optional<std::string> permission_host(std::string_view start_address);
 // Whether a page at `page_address` (nothing when the webview has none) is on `host`.
 bool on_permitted_host(const std::optional<std::string>& host,
                        std::optional<std::string_view> page_address);
+
+// Whether a request of `kind` from a page at `page_address` is allowed: geolocation and user
+// media only, and only on the permitted host.
+bool permission_granted(const std::optional<std::string>& host,
+                        std::optional<std::string_view> page_address, GType kind);
 
 // Connects "permission-request"; the connection owns its copy of `host`. A policy without a
 // host denies everything.

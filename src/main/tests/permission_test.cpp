@@ -54,5 +54,32 @@ TEST(PermittedHost, TheCurrentPageHostByteForByte) {
   }
 }
 
+TEST(PermissionGranted, GeolocationAndUserMediaOnlyOnThePermittedHost) {
+  const std::optional<std::string> own = "app.vumak.example";
+  constexpr std::string_view own_page = "https://app.vumak.example/app/ostrel";
+  constexpr std::string_view foreign_page = "https://foreign.example/";
+  struct Case {
+    const char* kind_name;
+    GType kind;
+    bool granted_on_own_host;
+  };
+  for (const Case& c : {
+           Case{"geolocation", WEBKIT_TYPE_GEOLOCATION_PERMISSION_REQUEST, true},
+           Case{"user media", WEBKIT_TYPE_USER_MEDIA_PERMISSION_REQUEST, true},
+           Case{"notification", WEBKIT_TYPE_NOTIFICATION_PERMISSION_REQUEST, false},
+           Case{"pointer lock", WEBKIT_TYPE_POINTER_LOCK_PERMISSION_REQUEST, false},
+           Case{"device info", WEBKIT_TYPE_DEVICE_INFO_PERMISSION_REQUEST, false},
+           Case{"media key system", WEBKIT_TYPE_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST, false},
+           Case{"website data access", WEBKIT_TYPE_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST, false},
+           Case{"clipboard", WEBKIT_TYPE_CLIPBOARD_PERMISSION_REQUEST, false},
+           Case{"any other object", G_TYPE_OBJECT, false},
+       }) {
+    EXPECT_EQ(permission_granted(own, own_page, c.kind), c.granted_on_own_host) << c.kind_name;
+    EXPECT_FALSE(permission_granted(own, foreign_page, c.kind)) << c.kind_name;
+    EXPECT_FALSE(permission_granted(own, std::nullopt, c.kind)) << c.kind_name;
+    EXPECT_FALSE(permission_granted(std::nullopt, own_page, c.kind)) << c.kind_name;
+  }
+}
+
 }  // namespace
 }  // namespace vumak::app
