@@ -91,8 +91,13 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   SignalConnection on_invoke;
   SignalConnection on_load;
   SignalConnection on_uri;
+  SignalConnection on_configure;
   // Main thread only.
   std::vector<WindowEventHandler> handlers;
+  // The minimum size hint, and the size last asked for until a configure event reports it:
+  // the window manager answers a resize later, so centring right after one uses this.
+  std::optional<std::pair<int, int>> min_size;
+  std::optional<std::pair<int, int>> requested_size;
   bool alive = true;
   bool active = false;
 

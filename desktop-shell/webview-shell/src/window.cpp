@@ -1,6 +1,9 @@
 #include "vumak/shell/window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "app_impl.h"
 #include "vumak/shell/local_scheme.h"
@@ -29,6 +32,12 @@ void on_active_changed(GObject*, GParamSpec*, gpointer data) {
   emit(core, active ? WindowEvent::Kind::FocusGained : WindowEvent::Kind::FocusLost);
 }
 
+gboolean on_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto& core = *static_cast<WindowCore*>(data);
+  if (core.requested_size == std::pair(event->width, event->height)) core.requested_size.reset();
+  return FALSE;
+}
+
 void on_destroyed(GtkWidget*, gpointer data) {
   auto& core = *static_cast<WindowCore*>(data);
   const auto keep = core.shared_from_this();
@@ -44,6 +53,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
   core.on_invoke.disconnect();
   core.on_load.disconnect();
   core.on_uri.disconnect();
+  core.on_configure.disconnect();
   core.handlers.clear();
   core.listeners.clear();
   core.held_replies.clear();
@@ -171,6 +181,7 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
     geometry.min_width = to_pixels(options.min_inner_size->width);
     geometry.min_height = to_pixels(options.min_inner_size->height);
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    core->min_size = std::pair(geometry.min_width, geometry.min_height);
   }
   if (options.icon) {
     if (auto pixbuf = make_pixbuf(*options.icon)) gtk_window_set_icon(window, pixbuf->get());
@@ -187,6 +198,8 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
   core->on_active = SignalConnection(
       window,
       g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), core.get()));
+  core->on_configure = SignalConnection(
+      window, g_signal_connect(window, "configure-event", G_CALLBACK(on_configured), core.get()));
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows[options.label] = core;
@@ -300,7 +313,14 @@ std::expected<void, Error> Window::set_decorations(bool on) const {
 
 std::expected<void, Error> Window::set_size(LogicalSize size) const {
   return on_window(core_, [size](WindowCore& core) -> std::expected<void, Error> {
-    gtk_window_resize(core.window.get(), to_pixels(size.width), to_pixels(size.height));
+    int width = to_pixels(size.width);
+    int height = to_pixels(size.height);
+    if (core.min_size) {
+      width = std::max(width, core.min_size->first);
+      height = std::max(height, core.min_size->second);
+    }
+    core.requested_size = std::pair(width, height);
+    gtk_window_resize(core.window.get(), width, height);
     return {};
   });
 }
@@ -318,7 +338,11 @@ std::expected<void, Error> Window::center() const {
     gdk_monitor_get_workarea(monitor, &area);
     int width = 0;
     int height = 0;
-    gtk_window_get_size(window, &width, &height);
+    if (core.requested_size) {
+      std::tie(width, height) = *core.requested_size;  // not answered by the window manager yet
+    } else {
+      gtk_window_get_size(window, &width, &height);
+    }
     gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
     return {};
   });
