@@ -1,13 +1,12 @@
 """Self-update end to end: a 64 MiB installer sent from a page in chunks of 1 MiB of
 installer bytes (Base64 made before the clock starts) through the program's channel, beside
-the same chunk texts posted to a bare WebKitGTK script-message handler in the same run, and
-the C++ figures of decoding and appending alone.
+the same chunk texts, in the channel's message shape, posted to the bare WebKitGTK
+script-message handler of bench/channel (taking the text out, --read-args) in the same run,
+and the C++ figures of decoding and appending alone.
 
 Run from the checkout after a build (root, for the harness's network sandbox):
 
-  VUMAK_PROGRAM=build/vumak-ostrel VUMAK_BARE_CHANNEL=build/bench/update/update_bare_channel \\
-  VUMAK_UPDATE_BENCH=build/bench/update/update_bench \\
-  tests/harness/sandbox tests/harness/desktop python3 bench/update/update_e2e_bench.py
+  bench/update/run [build-dir]
 """
 
 import json
@@ -23,10 +22,11 @@ import harness  # noqa: E402
 MIB = 1 << 20
 TOTAL = 64 * MIB
 CHUNK = MIB
-ROUNDS = 3
+ROUNDS = 3  # per program run; the first one warms the webview up
+RUNS = int(os.environ.get("VUMAK_BENCH_RUNS", "3"))
 
 
-def run_page(platform, args, env, home):
+def run_page(platform, args, env):
     platform.clear_reports()
     process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -41,6 +41,14 @@ def run_page(platform, args, env, home):
     return report
 
 
+def merge(total, report):
+    """Adds a run's rounds but its first, which warms the webview up."""
+    report = {**report, "rounds": report["rounds"][1:]}
+    if total is None:
+        return report
+    return {**total, "rounds": total["rounds"] + report["rounds"]}
+
+
 def mib_per_s(report):
     best = min(report["rounds"])
     median = statistics.median(report["rounds"])
@@ -49,9 +57,9 @@ def mib_per_s(report):
 
 def main():
     harness.require_environment()
-    bare = os.environ.get("VUMAK_BARE_CHANNEL")
+    bare = os.environ.get("VUMAK_BARE_HANDLER")
     if not bare or not os.access(bare, os.X_OK):
-        print("SKIP: VUMAK_BARE_CHANNEL names no program", file=sys.stderr)
+        print("SKIP: VUMAK_BARE_HANDLER names no program", file=sys.stderr)
         sys.exit(harness.SKIP)
     installer = os.urandom(TOTAL)
     platform = harness.Platform()
@@ -65,27 +73,33 @@ def main():
                           json.dumps({"chunk_bytes": CHUNK, "rounds": ROUNDS}).encode()),
     })
     home = harness.Home()
+    channel, bare_report = None, None
     try:
         env = home.env()
         env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
-        channel = run_page(platform, [os.environ["VUMAK_PROGRAM"]], env, home)
-        with open(os.path.join(home.tmp, "vumak-update", "bench.AppImage"), "rb") as f:
-            if f.read() != installer:
-                raise SystemExit("the download differs from the installer")
-        bare_report = run_page(platform, [bare, harness.PLATFORM_ORIGIN + "/bench/page"], env, home)
+        # Taken in turns, so that a busy spell of the machine falls on both.
+        for _ in range(RUNS):
+            report = run_page(platform, [os.environ["VUMAK_PROGRAM"]], env)
+            with open(os.path.join(home.tmp, "vumak-update", "bench.AppImage"), "rb") as f:
+                if f.read() != installer:
+                    raise SystemExit("the download differs from the installer")
+            if report["events"] != ROUNDS * (TOTAL // CHUNK):
+                print("note: %d progress events arrived of %d"
+                      % (report["events"], ROUNDS * TOTAL // CHUNK))
+            channel = merge(channel, report)
+            bare_report = merge(bare_report, run_page(
+                platform, [bare, "--read-args", harness.PLATFORM_ORIGIN + "/bench/page"], env))
     finally:
         platform.close()
         home.remove()
 
-    if channel["events"] != ROUNDS * (TOTAL // CHUNK):
-        print("note: %d progress events arrived of %d" % (channel["events"], ROUNDS * TOTAL // CHUNK))
     update_best, update_median = mib_per_s(channel)
     bare_best, bare_median = mib_per_s(bare_report)
-    print("64 MiB in %d chunks of 1 MiB (%d bytes of Base64 text), %d rounds" % (
-        TOTAL // CHUNK, channel["text"], ROUNDS))
-    print("  update through the channel: %7.1f MiB/s best, %7.1f median  (rounds %s ms)" % (
+    print("64 MiB in %d chunks of 1 MiB (%d bytes of Base64 text), %d runs of %d rounds after a "
+          "warm-up" % (TOTAL // CHUNK, channel["text"], RUNS, ROUNDS - 1))
+    print("  update through the channel:  %7.1f MiB/s best, %7.1f median  (rounds %s ms)" % (
         update_best, update_median, ", ".join("%.0f" % r for r in channel["rounds"])))
-    print("  bare script-message handler: %7.1f MiB/s best, %7.1f median  (rounds %s ms)" % (
+    print("  bare handler, reading it:    %7.1f MiB/s best, %7.1f median  (rounds %s ms)" % (
         bare_best, bare_median, ", ".join("%.0f" % r for r in bare_report["rounds"])))
     print("  ratio update / bare: %.2f best, %.2f median" % (
         update_best / bare_best, update_median / bare_median))
