@@ -278,6 +278,46 @@ class Platform:
                 self._lock.wait(left)
 
 
+class PageDriver:
+    """Hands steps of calls to pages that run a driver script (tests/e2e/windows/driver.js):
+    each such page polls /__driver/<name> and reports {"kind": "ready", "name", "seq", ...} when
+    it has loaded and {"kind": "answer", "name", "seq", "answers"} after each new step."""
+
+    def __init__(self, platform):
+        self.platform = platform
+        self._seq = 0
+
+    def ready(self, name, count=1, timeout=30):
+        """The `count`-th ready report of the page `name` (each document load sends one)."""
+        found = wait_until(lambda: self._reports("ready", name)[count - 1:] or None, timeout,
+                           what="%d load(s) of the driven page %r" % (count, name))
+        return found[0]
+
+    def loads(self, name):
+        return len(self._reports("ready", name))
+
+    def send(self, name, calls):
+        """Hands `calls` ([command, args] or ["$eval", body]) to the page `name`; gives the
+        step's number."""
+        self._seq += 1
+        body = json.dumps({"seq": self._seq, "calls": calls}).encode("utf-8")
+        self.platform.routes["/__driver/" + name] = ("application/json", body)
+        return self._seq
+
+    def answers(self, name, seq, timeout=30):
+        found = wait_until(lambda: [r for r in self._reports("answer", name) if r["seq"] == seq],
+                           timeout, what="the answers of step %d in %r" % (seq, name))
+        return found[0]["answers"]
+
+    def run(self, name, calls, timeout=30):
+        """Runs `calls` in the page `name` and gives their answers ({"ok": value} or
+        {"err": text}), in order."""
+        return self.answers(name, self.send(name, calls), timeout)
+
+    def _reports(self, kind, name):
+        return [r for r in self.platform.reports(kind) if r.get("name") == name]
+
+
 # --- the program -------------------------------------------------------------------------
 
 RECORDER = """#!/bin/sh
@@ -512,24 +552,24 @@ class Program:
         return [line.split(None, 4)[0] for line in _x(["wmctrl", "-lp"]).stdout.splitlines()
                 if len(line.split(None, 4)) >= 3 and line.split(None, 4)[2] == str(self.pid)]
 
-    def xprop(self, *names, form=None):
-        args = ["xprop", "-id", self.window(), "-notype"]
+    def xprop(self, *names, form=None, wid=None):
+        args = ["xprop", "-id", wid or self.window(), "-notype"]
         if form:
             args += ["-f", names[0], form]
         return _x(args + list(names), env={**os.environ, "LC_ALL": "C.UTF-8"}).stdout
 
-    def title(self):
+    def title(self, wid=None):
         # 8-bit cardinals: the raw UTF-8 bytes, whatever xprop's locale.
-        out = self.xprop("_NET_WM_NAME", form="8c")
+        out = self.xprop("_NET_WM_NAME", form="8c", wid=wid)
         values = out.split("=", 1)[1].split(",") if "=" in out else []
         return bytes(int(v) for v in values if v.strip()).decode("utf-8")
 
-    def net_wm_state(self):
-        out = self.xprop("_NET_WM_STATE")
+    def net_wm_state(self, wid=None):
+        out = self.xprop("_NET_WM_STATE", wid=wid)
         return {s.strip() for s in out.split("=", 1)[1].split(",")} if "=" in out else set()
 
-    def geometry(self):
-        out = _x(["xwininfo", "-id", self.window()]).stdout
+    def geometry(self, wid=None):
+        out = _x(["xwininfo", "-id", wid or self.window()]).stdout
         values = {}
         for line in out.splitlines():
             key, _, value = line.strip().partition(":")
