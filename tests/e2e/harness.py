@@ -511,6 +511,48 @@ class _WebSocket:
                 raise AssertionError("the inspector closed the connection")
 
 
+class PrivateDisplay:
+    """An X display of a size of our own (Xvfb with openbox), for a suite whose windows do not
+    fit the desktop harness's screen: the window manager fits new windows to the screen. While
+    it runs, DISPLAY names it, for the program and for the X tools alike."""
+
+    def __init__(self, width, height):
+        self._outer = os.environ.get("DISPLAY")
+        self._processes = []
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                 "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        self._processes.append(xvfb)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.close()
+            raise AssertionError("Xvfb gave no display")
+        os.environ["DISPLAY"] = ":" + number
+        self._processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True))
+        wait_until(lambda: "window id" in _x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                   10, what="openbox on the private display")
+
+    def close(self):
+        for process in reversed(self._processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self._outer is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self._outer
+
+
 def _x(args, env=None):
     return subprocess.run(args, capture_output=True, text=True, env=env, timeout=20,
                           errors="replace")

@@ -3,6 +3,7 @@ the window manager sees them, and the screen's work area."""
 
 import os
 import sys
+import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,18 +71,18 @@ class WindowsCase(E2ETestCase):
         answer, = self.run_in(name, ["vumak_window_ctl", args])
         return answer
 
-    def open_window(self, program, args, by="main"):
+    def open_window(self, program, args, by="main", new=True):
         """vumak_open_window from the page `by`; gives its answer and the id of the window it
-        opened (None when no window came)."""
+        opened. With new=False no window is expected: the id is then None unless one came all
+        the same within a second."""
         before = set(program.windows())
         answer, = self.run_in(by, ["vumak_open_window", args])
-        if answer != {"ok": None}:
-            return answer, None
-        try:
-            wid = wait_until(lambda: next(iter(set(program.windows()) - before), None), 10,
-                             what="a new window")
-        except AssertionError:
-            wid = None
+        if not new or answer != {"ok": None}:
+            # The window exists before the answer; the window manager shows it soon after.
+            time.sleep(1)
+            return answer, next(iter(set(program.windows()) - before), None)
+        wid = wait_until(lambda: next(iter(set(program.windows()) - before), None), 10,
+                         what="a new window")
         return answer, wid
 
     def open_further(self, program, name, label, **more):
