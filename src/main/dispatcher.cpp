@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app_window.h"
+#include "args.h"
 #include "gate.h"
 #include "signin_commands.h"
 #include "speech.h"
@@ -90,6 +91,11 @@ bool invoke_handler(shell::Invoke& call) {
   if (row == nullptr) return false;
   if (row->runs_on == RunsOn::Main) {
     call.resolver.respond(row->run(call));
+    return true;
+  }
+  // The task reads its arguments on a worker: convert the page's value here, on the main thread.
+  if (auto converted = call.payload.materialize(); !converted) {
+    call.resolver.reject(Args(call).invalid("payload", converted.error()));
     return true;
   }
   shell::runtime().spawn([run = row->run, call = std::move(call)]() mutable {

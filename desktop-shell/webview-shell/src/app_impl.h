@@ -42,9 +42,6 @@ struct App::Impl {
 
   // Held while the admission policy decides one call.
   std::mutex admission_mutex;
-  // Main thread only: values of answers are made here.
-  GObjectPtr<JSCContext> reply_context;
-  JSCContext* answer_context();
 
   // Main thread only: the one website data manager and web context of the process.
   GObjectPtr<WebKitWebsiteDataManager> data_manager;

@@ -53,64 +53,63 @@ std::string Args::invalid(std::string_view key, std::string_view cause) const {
   return text;
 }
 
-std::expected<const Json*, std::string> Args::lookup(std::string_view key) const {
-  const Json* json = payload_.json();
-  if (json == nullptr) {
+std::expected<std::optional<Json>, std::string> Args::lookup(std::string_view key) const {
+  if (payload_.is_bytes()) {
     std::string cause = "command ";
     cause.append(command_).append(" expected a value for key ").append(key).append(
         " but the IPC call used a bytes payload");
     return std::unexpected(invalid(key, cause));
   }
-  if (!json->is_object()) return nullptr;
-  const auto it = json->find(key);
-  return it == json->end() ? nullptr : &*it;
+  auto found = payload_.member(key);
+  if (!found) return std::unexpected(invalid(key, found.error()));
+  return found;
 }
 
 std::expected<std::string, std::string> Args::required_text(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
-  const Json* value = *found;
-  if (value == nullptr) {
+  if (!*found) {
     std::string cause = "command ";
     cause.append(command_).append(" missing required key ").append(key);
     return std::unexpected(invalid(key, cause));
   }
-  if (!value->is_string()) return std::unexpected(invalid(key, type_error("a string", *value)));
-  return value->get<std::string>();
+  Json& value = **found;
+  if (!value.is_string()) return std::unexpected(invalid(key, type_error("a string", value)));
+  return std::move(value.get_ref<std::string&>());
 }
 
 std::expected<std::uint64_t, std::string> Args::required_u64(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
-  if (*found == nullptr) {
+  if (!*found) {
     std::string cause = "command ";
     cause.append(command_).append(" missing required key ").append(key);
     return std::unexpected(invalid(key, cause));
   }
   if ((*found)->is_null())
     return std::unexpected(invalid(key, type_error(unsigned_expected, **found)));
-  auto value = optional_u64(key);
+  auto value = unsigned_of(key, **found);
   if (!value) return std::unexpected(value.error());
-  return **value;
+  return *value;
 }
 
 std::expected<std::optional<std::string>, std::string> Args::optional_text(
     std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
-  const Json* value = *found;
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (!value->is_string()) return std::unexpected(invalid(key, type_error("a string", *value)));
-  return value->get<std::string>();
+  if (!*found || (*found)->is_null()) return std::nullopt;
+  Json& value = **found;
+  if (!value.is_string()) return std::unexpected(invalid(key, type_error("a string", value)));
+  return std::move(value.get_ref<std::string&>());
 }
 
 std::expected<std::optional<double>, std::string> Args::optional_f64(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
-  const Json* value = *found;
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (!value->is_number()) return std::unexpected(invalid(key, type_error("a number", *value)));
-  return value->get<double>();
+  if (!*found || (*found)->is_null()) return std::nullopt;
+  const Json& value = **found;
+  if (!value.is_number()) return std::unexpected(invalid(key, type_error("a number", value)));
+  return value.get<double>();
 }
 
 std::expected<std::optional<float>, std::string> Args::optional_f32(std::string_view key) const {
@@ -129,13 +128,19 @@ std::expected<std::optional<std::uint64_t>, std::string> Args::optional_u64(
     std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
-  const Json* value = *found;
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  switch (value->type()) {
+  if (!*found || (*found)->is_null()) return std::nullopt;
+  auto value = unsigned_of(key, **found);
+  if (!value) return std::unexpected(value.error());
+  return *value;
+}
+
+std::expected<std::uint64_t, std::string> Args::unsigned_of(std::string_view key,
+                                                            const Json& value) const {
+  switch (value.type()) {
     case Json::value_t::number_unsigned:
-      return value->get<std::uint64_t>();
+      return value.get<std::uint64_t>();
     case Json::value_t::number_integer: {
-      const auto n = value->get<std::int64_t>();
+      const auto n = value.get<std::int64_t>();
       if (n >= 0) return static_cast<std::uint64_t>(n);
       return std::unexpected(invalid(key, "invalid value: expected " +
                                               std::string(unsigned_expected) +
@@ -144,18 +149,14 @@ std::expected<std::optional<std::uint64_t>, std::string> Args::optional_u64(
     case Json::value_t::number_float:
       return std::unexpected(
           invalid(key, "invalid value: expected " + std::string(unsigned_expected) +
-                           ", found the floating-point number " +
-                           float_text(value->get<double>())));
+                           ", found the floating-point number " + float_text(value.get<double>())));
     default:
-      return std::unexpected(invalid(key, type_error(unsigned_expected, *value)));
+      return std::unexpected(invalid(key, type_error(unsigned_expected, value)));
   }
 }
 
 std::expected<std::optional<Json>, std::string> Args::optional_value(std::string_view key) const {
-  auto found = lookup(key);
-  if (!found) return std::unexpected(found.error());
-  if (*found == nullptr) return std::nullopt;
-  return **found;
+  return lookup(key);
 }
 
 }  // namespace vumak::shell

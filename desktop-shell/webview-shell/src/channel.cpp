@@ -17,11 +17,13 @@ constexpr const char* handler_name = "invoke";
 
 constexpr std::string_view stock_prefix = "plugin:";
 
-// Answers one WebKit reply; made and released on the main thread only.
+// Answers one WebKit reply with values made in the message's own context; made and released
+// on the main thread only.
 class WebKitReplySink final : public ReplySink {
  public:
-  WebKitReplySink(App::Impl& app, WebKitScriptMessageReply* reply)
-      : app_(app), alive_(app.alive), reply_(webkit_script_message_reply_ref(reply)) {}
+  WebKitReplySink(App::Impl& app, WebKitScriptMessageReply* reply, JSCContext* context)
+      : alive_(app.alive), reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~WebKitReplySink() override { webkit_script_message_reply_unref(reply_); }
   WebKitReplySink(const WebKitReplySink&) = delete;
   WebKitReplySink& operator=(const WebKitReplySink&) = delete;
@@ -35,14 +37,14 @@ class WebKitReplySink final : public ReplySink {
       webkit_script_message_reply_return_error_message(reply_, "the application has ended");
       return;
     }
-    auto value = adopt(js_from_json(app_.answer_context(), *answer));
+    auto value = adopt(js_from_json(context_.get(), *answer));
     webkit_script_message_reply_return_value(reply_, value.get());
   }
 
  private:
-  App::Impl& app_;
   std::shared_ptr<bool> alive_;
   WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
 };
 
 // A JavaScript string literal.
@@ -52,32 +54,24 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return adopt(jsc_value_object_get_property(object, name));
 }
 
-bool same_key(JSCValue* message, const std::string& key) {
-  if (key.empty() || !jsc_value_is_object(message)) return false;
-  auto sent = property(message, "key");
-  if (!jsc_value_is_string(sent.get())) return false;
-  char* text = jsc_value_to_string(sent.get());
-  const std::string_view given(text != nullptr ? text : "");
-  // Compared in full whatever the first difference, so timing tells nothing of the key.
-  unsigned char diff = given.size() == key.size() ? 0 : 1;
-  for (std::size_t i = 0; i < given.size() && i < key.size(); ++i)
-    diff |= static_cast<unsigned char>(given[i] ^ key[i]);
+// A message field as text, as String() gives it ("undefined" for a missing one).
+std::string text_of(JSCValue* message, const char* name) {
+  auto value = property(message, name);
+  char* text = jsc_value_to_string(value.get());
+  std::string out(text != nullptr ? text : "");
   g_free(text);
-  return diff == 0;
+  return out;
 }
 
-std::expected<Payload, std::string> read_payload(JSCValue* message) {
-  auto bytes = property(message, "bytes");
-  if (jsc_value_is_string(bytes.get())) {
-    auto data = bytes_from_latin1(bytes.get());
-    if (!data) return std::unexpected(data.error());
-    return Payload::from_bytes(std::move(*data));
-  }
-  auto args = property(message, "payload");
-  if (jsc_value_is_undefined(args.get())) return Payload();
-  auto json = json_from_js(args.get());
-  if (!json) return std::unexpected(json.error());
-  return Payload::from_json(std::move(*json));
+// A call's "call" field is this run's key followed directly by the command name: one read
+// of the message for both.
+bool starts_with_key(std::string_view call, const std::string& key) {
+  if (key.empty() || call.size() < key.size()) return false;
+  // Compared in full whatever the first difference, so timing tells nothing of the key.
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    diff |= static_cast<unsigned char>(call[i] ^ key[i]);
+  return diff == 0;
 }
 
 void reply_error(WebKitScriptMessageReply* reply, const std::string& text) {
@@ -94,19 +88,14 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message,
   const url::Url* page = local || !core.page_url ? nullptr : &*core.page_url;
 
   // 2. This run's key, or no answer at all.
-  if (!same_key(message, app.config.invoke_key)) {
+  const std::string& key = app.config.invoke_key;
+  std::string command = jsc_value_is_object(message) ? text_of(message, "call") : std::string();
+  if (!starts_with_key(command, key)) {
     std::fputs("invoke channel: dropped a call that lacks this run's invoke key\n", stderr);
     core.held_replies.emplace_back(reply);
     return TRUE;
   }
-  auto name_value = property(message, "cmd");
-  if (!jsc_value_is_string(name_value.get())) {
-    reply_error(reply, "invalid invoke message: no command name");
-    return TRUE;
-  }
-  char* name_text = jsc_value_to_string(name_value.get());
-  std::string command(name_text != nullptr ? name_text : "");
-  g_free(name_text);
+  command.erase(0, key.size());
 
   // 3-5. The program's grants, under the admission lock.
   bool admitted = false;
@@ -128,28 +117,26 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message,
   }
 
   // 6. A stock area, or the dispatcher.
-  auto payload = read_payload(message);
-  if (!payload) {
-    reply_error(reply, payload.error());
-    return TRUE;
-  }
+  Resolver resolver(std::make_shared<WebKitReplySink>(app, reply, jsc_value_get_context(message)),
+                    command);
   Invoke call{
-      .command = command,
-      .payload = std::move(*payload),
+      .command = std::move(command),
+      .payload = Payload::from_message(message),
       .window = Window(core.shared_from_this()),
       .webview_label = core.label,
       .app = app.owner,
-      .resolver = Resolver(std::make_shared<WebKitReplySink>(app, reply), command),
+      .resolver = std::move(resolver),
   };
-  if (std::string_view(command).starts_with(stock_prefix)) {
-    std::string_view rest = std::string_view(command).substr(stock_prefix.size());
+  if (std::string_view(call.command).starts_with(stock_prefix)) {
+    std::string_view rest = std::string_view(call.command).substr(stock_prefix.size());
     const auto bar = rest.find('|');
     const std::string_view area = rest.substr(0, bar);
     const std::string_view name = bar == std::string_view::npos ? "" : rest.substr(bar + 1);
     run_stock_command(app, core, area, name, call);
     return TRUE;
   }
-  if (!app.invoke_handler || !app.invoke_handler(call)) call.resolver.reject(not_found_text(command));
+  if (!app.invoke_handler || !app.invoke_handler(call))
+    call.resolver.reject(not_found_text(call.command));
   return TRUE;
 }
 
@@ -192,6 +179,113 @@ std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+struct Payload::Page {
+  explicit Page(JSCValue* m) : message(JSC_VALUE(g_object_ref(m))) {}
+  ~Page() {
+    if (on_main_thread()) {
+      release(message, args);
+    } else {
+      // JavaScript values are let go where they were made.
+      post_to_main([m = message, a = args] { release(m, a); });
+    }
+  }
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+  static void release(JSCValue* m, JSCValue* a) {
+    if (a != nullptr) g_object_unref(a);
+    g_object_unref(m);
+  }
+
+  JSCValue* message;
+  JSCValue* args = nullptr;        // the "payload" member, once read
+  std::optional<Json> converted;  // all of it, once read whole
+};
+
+Payload Payload::from_message(JSCValue* message) {
+  Payload payload;
+  payload.value_ = std::make_shared<Page>(message);
+  return payload;
+}
+
+std::expected<Payload::Page*, std::string> Payload::page() const {
+  auto* held = std::get_if<std::shared_ptr<Page>>(&value_);
+  if (held == nullptr) return nullptr;
+  if (!on_main_thread()) return std::unexpected(std::string("arguments read off the main thread"));
+  Page& page = **held;
+  if (page.args != nullptr) return &page;
+  auto args = property(page.message, "payload");
+  if (!jsc_value_is_undefined(args.get())) {
+    page.args = args.release();
+    return &page;
+  }
+  auto sent = property(page.message, "bytes");
+  if (!jsc_value_is_string(sent.get())) {
+    value_ = Json::object();  // a call without arguments
+    return nullptr;
+  }
+  auto data = bytes_from_latin1(sent.get());
+  if (!data) return std::unexpected(data.error());
+  value_ = Bytes{std::move(*data)};
+  return nullptr;
+}
+
+const std::string* Payload::bytes() const {
+  if (!page()) return nullptr;
+  const Bytes* b = std::get_if<Bytes>(&value_);
+  return b != nullptr ? &b->data : nullptr;
+}
+
+std::expected<const Json*, std::string> Payload::value() const {
+  auto held = page();
+  if (!held) return std::unexpected(held.error());
+  if (Page* page = *held) {
+    if (!page->converted) {
+      auto json = json_from_js(page->args);
+      if (!json) return std::unexpected(json.error());
+      page->converted = std::move(*json);
+    }
+    return &*page->converted;
+  }
+  if (const Json* json = std::get_if<Json>(&value_)) return json;
+  return std::unexpected(std::string("the call carries bytes, not a value"));
+}
+
+std::expected<std::optional<Json>, std::string> Payload::member(std::string_view key) const {
+  auto held = page();
+  if (!held) return std::unexpected(held.error());
+  Page* page = *held;
+  if (page == nullptr || page->converted) {
+    auto whole = value();
+    if (!whole) return std::unexpected(whole.error());
+    const Json& json = **whole;
+    if (!json.is_object()) return std::nullopt;
+    const auto it = json.find(key);
+    if (it == json.end()) return std::nullopt;
+    return *it;
+  }
+  // Only the member asked for is converted: an argument that nobody reads costs nothing.
+  JSCValue* object = page->args;
+  if (!jsc_value_is_object(object) || jsc_value_is_array(object) || jsc_value_is_function(object))
+    return std::nullopt;
+  const std::string name(key);
+  auto member = adopt(jsc_value_object_get_property(object, name.c_str()));
+  if (jsc_value_is_undefined(member.get())) return std::nullopt;
+  auto json = json_from_js(member.get());
+  if (!json) return std::unexpected(json.error());
+  return std::move(*json);
+}
+
+std::expected<void, std::string> Payload::materialize() {
+  auto held = page();
+  if (!held) return std::unexpected(held.error());
+  if (*held == nullptr) return {};
+  auto whole = value();
+  if (!whole) return std::unexpected(whole.error());
+  Json json = std::move(*(*held)->converted);
+  value_ = std::move(json);
+  return {};
+}
+
 Resolver& Resolver::operator=(Resolver&& other) noexcept {
   if (this != &other) {
     if (pending()) reject("Command " + command_ + " gave no answer");
@@ -220,11 +314,6 @@ void Resolver::respond(Answer answer) {
   });
 }
 
-JSCContext* App::Impl::answer_context() {
-  if (!reply_context) reply_context = adopt(jsc_context_new());
-  return reply_context.get();
-}
-
 std::vector<InitScript> internal_scripts(const AppConfig& config) {
   if (config.invoke_key.empty()) return {};
   // The key stays inside this closure; the page gets only the function that sends with it.
@@ -250,12 +339,13 @@ std::vector<InitScript> internal_scripts(const AppConfig& config) {
   }
   function send(cmd, args) {
     let message;
+    const call = key + cmd;
     if (args instanceof ArrayBuffer) {
-      message = {cmd, key, bytes: latin1(new Uint8Array(args))};
+      message = {call, bytes: latin1(new Uint8Array(args))};
     } else if (isView(args)) {
-      message = {cmd, key, bytes: latin1(new Uint8Array(args.buffer, args.byteOffset, args.byteLength))};
+      message = {call, bytes: latin1(new Uint8Array(args.buffer, args.byteOffset, args.byteLength))};
     } else {
-      message = {cmd, key, payload: args};
+      message = {call, payload: args};
     }
     let sent;
     try {

@@ -108,6 +108,7 @@ JSCValue* js_from_json(JSCContext* context, const Json& value) {
       return jsc_value_new_number(context, value.get<double>());
     case Json::value_t::string: {
       const auto& text = value.get_ref<const std::string&>();
+      if (text.find('\0') == std::string::npos) return jsc_value_new_string(context, text.c_str());
       GBytes* bytes = g_bytes_new(text.data(), text.size());
       JSCValue* string = jsc_value_new_string_from_bytes(context, bytes);
       g_bytes_unref(bytes);

@@ -110,6 +110,57 @@ TEST_F(JsValues, BytesTravelAsCodePointsUpTo255) {
   EXPECT_FALSE(bytes_from_latin1(eval("[1]").get()).has_value());
 }
 
+TEST_F(JsValues, APageMessageIsReadOnlyAsFarAsAsked) {
+  claim_main_thread();
+  auto message = eval(
+      "globalThis.touched = false;"
+      "({call: 'k', payload: {a: 'x', get b() { globalThis.touched = true; return 2; }}})");
+  Payload payload = Payload::from_message(message.get());
+  EXPECT_FALSE(payload.is_bytes());
+  EXPECT_EQ(payload.member("a").value(), Json("x"));
+  EXPECT_EQ(payload.member("absent").value(), std::nullopt);
+  auto touched = [&] {
+    auto v = adopt(jsc_context_evaluate(jsc_value_get_context(message.get()), "touched", -1));
+    return jsc_value_to_boolean(v.get()) != FALSE;
+  };
+  EXPECT_FALSE(touched()) << "a member nobody asked for was read";
+  ASSERT_TRUE(payload.materialize().has_value());
+  EXPECT_TRUE(touched());
+  // Now plain JSON, readable from any thread.
+  std::expected<std::optional<Json>, std::string> b;
+  std::thread([&] { b = payload.member("b"); }).join();
+  EXPECT_EQ(b.value(), Json(2));
+}
+
+TEST_F(JsValues, APageMessageWithoutMaterializingIsReadOnTheMainThreadOnly) {
+  claim_main_thread();
+  auto message = eval("({call: 'k', payload: {a: 1}})");
+  const Payload payload = Payload::from_message(message.get());
+  std::expected<std::optional<Json>, std::string> off;
+  std::thread([&] { off = payload.member("a"); }).join();
+  ASSERT_FALSE(off.has_value());
+  EXPECT_EQ(off.error(), "arguments read off the main thread");
+  EXPECT_EQ(payload.member("a").value(), Json(1));
+}
+
+TEST_F(JsValues, APageMessageCarriesArgumentsBytesOrNothing) {
+  claim_main_thread();
+  auto bytes = eval("({call: 'k', bytes: String.fromCharCode(1, 200)})");
+  const Payload b = Payload::from_message(bytes.get());
+  ASSERT_TRUE(b.is_bytes());
+  EXPECT_EQ(*b.bytes(), "\x01\xc8");
+  EXPECT_FALSE(b.value().has_value());
+
+  auto none = eval("({call: 'k'})");
+  const Payload n = Payload::from_message(none.get());
+  EXPECT_FALSE(n.is_bytes());
+  EXPECT_EQ(*n.value().value(), Json::object());
+
+  auto deep = eval("let v = 1; for (let i = 0; i < 200; i++) v = {v}; ({call: 'k', payload: v})");
+  Payload d = Payload::from_message(deep.get());
+  EXPECT_EQ(d.materialize().error(), "the arguments nest deeper than 128 levels");
+}
+
 struct RecordingSink : ReplySink {
   explicit RecordingSink(std::vector<Answer>& answers, std::thread::id& thread)
       : answers(answers), thread(thread) {}

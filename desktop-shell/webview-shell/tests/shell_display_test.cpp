@@ -272,13 +272,15 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
                        Json list = Json::array();
                        for (unsigned char b : *bytes) list.push_back(b);
                        call.resolver.resolve({{"bytes", list}});
+                     } else if (auto whole = call.payload.value(); !whole) {
+                       call.resolver.reject(whole.error());
                      } else {
                        Json types = Json::array();
-                       if (call.payload.json()->is_object())
-                         for (const auto& [k, v] : call.payload.json()->items())
+                       if ((*whole)->is_object())
+                         for (const auto& [k, v] : (*whole)->items())
                            types.push_back(k + ":" + std::string(v.type_name()) +
                                            (v.is_number_unsigned() ? "+" : ""));
-                       call.resolver.resolve({{"echo", *call.payload.json()}, {"types", types}});
+                       call.resolver.resolve({{"echo", **whole}, {"types", types}});
                      }
                      return true;
                    }

@@ -37,7 +37,10 @@ class Args {
 
  private:
   // The key's value; nothing when absent; an error for a bytes payload.
-  std::expected<const Json*, std::string> lookup(std::string_view key) const;
+  std::expected<std::optional<Json>, std::string> lookup(std::string_view key) const;
+
+  std::expected<std::uint64_t, std::string> unsigned_of(std::string_view key,
+                                                        const Json& value) const;
 
   std::string_view command_;
   const Payload& payload_;

@@ -18,29 +18,46 @@ namespace vumak::shell {
 using Json = nlohmann::json;
 
 // What a page sent with its command: a JSON value (normally an object of named arguments) or
-// raw bytes.
+// raw bytes. A page's message stays a JavaScript value until it is read, and a member read by
+// name converts only that member, on the main thread; materialize() converts it all, so that
+// the payload may go to another thread.
 class Payload {
  public:
   Payload() = default;  // an empty argument object
   static Payload from_json(Json value) { return Payload(std::move(value)); }
   static Payload from_bytes(std::string bytes) { return Payload(Bytes{std::move(bytes)}); }
+  // A page's invoke message, whose "payload" holds the arguments, or "bytes" the raw bytes
+  // as a string of code points 0-255 (main thread).
+  static Payload from_message(JSCValue* message);
 
-  bool is_bytes() const { return std::holds_alternative<Bytes>(value_); }
-  // Null for a bytes payload.
-  const Json* json() const { return std::get_if<Json>(&value_); }
-  const std::string* bytes() const {
-    const Bytes* b = std::get_if<Bytes>(&value_);
-    return b != nullptr ? &b->data : nullptr;
+  bool is_bytes() const { return bytes() != nullptr; }
+  const std::string* bytes() const;
+  // The whole value; an error for bytes, or for a page's value that cannot be read (it nests
+  // too deeply, or it is read off the main thread before materialize()).
+  std::expected<const Json*, std::string> value() const;
+  // The same, null for the errors.
+  const Json* json() const {
+    auto whole = value();
+    return whole ? *whole : nullptr;
   }
+  // One member of an object payload; nothing when absent, undefined or the payload is no object.
+  std::expected<std::optional<Json>, std::string> member(std::string_view key) const;
+  // Converts a page's message in full (main thread); afterwards any thread may read it.
+  std::expected<void, std::string> materialize();
 
  private:
   struct Bytes {
     std::string data;
   };
+  struct Page;  // a page's message, released on the main thread
   explicit Payload(Json value) : value_(std::move(value)) {}
   explicit Payload(Bytes bytes) : value_(std::move(bytes)) {}
+  // Reads a page's message far enough to know its kind; the page's arguments, or null once the
+  // payload is JSON or bytes. Main thread only.
+  std::expected<Page*, std::string> page() const;
 
-  std::variant<Json, Bytes> value_ = Json::object();
+  // A page's message turns into JSON or bytes as it is read.
+  mutable std::variant<Json, Bytes, std::shared_ptr<Page>> value_ = Json::object();
 };
 
 // A command's answer: a JSON value, or one error string.
