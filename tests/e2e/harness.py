@@ -393,6 +393,40 @@ class Home:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+class SoundServer:
+    """A PulseAudio server for one home with a null source as its one microphone, so that the
+    webview has a capture device to ask for (without one, WebKit fails a media request before
+    any permission is asked). Needs `pulseaudio` and `pactl`."""
+
+    TOOLS = ("pulseaudio", "pactl")
+
+    def __init__(self, home):
+        self._env = home.env()
+        self._log = open(os.path.join(home.root, "pulseaudio.log"), "wb")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
+             "--load=module-native-protocol-unix", "--load=module-null-source source_name=vk_mic"],
+            env=self._env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        wait_until(lambda: "vk_mic" in self._sources(), 20, what="the sound server's microphone")
+
+    def _sources(self):
+        if self.process.poll() is not None:
+            raise AssertionError("pulseaudio ended with %s" % self.process.returncode)
+        return subprocess.run(["pactl", "list", "short", "sources"], env=self._env,
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._log.close()
+
+
 class Inspector:
     """Runs a script in a page of the program through WebKit's remote inspector, for pages
     that carry no script of their own (the shell's local stub page). The program must have
