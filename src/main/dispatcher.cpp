@@ -41,9 +41,8 @@ constexpr CommandRow commands[] = {
 };
 
 // Names are matched by length first, then compared in full: rows grouped by name length.
-constexpr std::size_t longest_name = std::ranges::max(commands, {}, [](const CommandRow& r) {
-                                       return r.name.size();
-                                     }).name.size();
+constexpr std::size_t longest_name =
+    std::ranges::max(commands, {}, [](const CommandRow& r) { return r.name.size(); }).name.size();
 
 struct LengthIndex {
   std::array<std::size_t, std::size(commands)> rows{};          // row numbers by length
@@ -98,16 +97,15 @@ bool invoke_handler(shell::Invoke& call) {
     call.resolver.reject(Args(call).invalid("payload", converted.error()));
     return true;
   }
-  shell::runtime().spawn([run = row->run, call = std::move(call)]() mutable {
-    call.resolver.respond(run(call));
-  });
+  shell::runtime().spawn(
+      [run = row->run, call = std::move(call)]() mutable { call.resolver.respond(run(call)); });
   return true;
 }
 
 bool admits_call(const context::AccessTables& access, const shell::AdmissionRequest& request) {
   if (!request.local && request.page == nullptr) return false;  // no address to match
-  const auto origin = request.local ? context::CallOrigin::local()
-                                    : context::CallOrigin::remote(*request.page);
+  const auto origin =
+      request.local ? context::CallOrigin::local() : context::CallOrigin::remote(*request.page);
   const bool granted = context::resolve_grant(access, request.command, request.window_label,
                                               request.webview_label, origin)
                            .has_value();

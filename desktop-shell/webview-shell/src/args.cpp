@@ -56,8 +56,10 @@ std::string Args::invalid(std::string_view key, std::string_view cause) const {
 std::expected<std::optional<Json>, std::string> Args::lookup(std::string_view key) const {
   if (payload_.is_bytes()) {
     std::string cause = "command ";
-    cause.append(command_).append(" expected a value for key ").append(key).append(
-        " but the IPC call used a bytes payload");
+    cause.append(command_)
+        .append(" expected a value for key ")
+        .append(key)
+        .append(" but the IPC call used a bytes payload");
     return std::unexpected(invalid(key, cause));
   }
   auto found = payload_.member(key);

@@ -22,7 +22,8 @@ constexpr std::string_view stock_prefix = "plugin:";
 class WebKitReplySink final : public ReplySink {
  public:
   WebKitReplySink(App::Impl& app, WebKitScriptMessageReply* reply, JSCContext* context)
-      : alive_(app.alive), reply_(webkit_script_message_reply_ref(reply)),
+      : alive_(app.alive),
+        reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~WebKitReplySink() override { webkit_script_message_reply_unref(reply_); }
   WebKitReplySink(const WebKitReplySink&) = delete;
@@ -69,8 +70,7 @@ bool starts_with_key(std::string_view call, const std::string& key) {
   if (key.empty() || call.size() < key.size()) return false;
   // Compared in full whatever the first difference, so timing tells nothing of the key.
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < key.size(); ++i)
-    diff |= static_cast<unsigned char>(call[i] ^ key[i]);
+  for (std::size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(call[i] ^ key[i]);
   return diff == 0;
 }
 
@@ -78,8 +78,8 @@ void reply_error(WebKitScriptMessageReply* reply, const std::string& text) {
   webkit_script_message_reply_return_error_message(reply, text.c_str());
 }
 
-gboolean on_invoke(WebKitUserContentManager*, JSCValue* message,
-                   WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                   gpointer data) {
   auto& core = *static_cast<WindowCore*>(data);
   App::Impl& app = *core.app;
 
@@ -197,7 +197,7 @@ struct Payload::Page {
   }
 
   JSCValue* message;
-  JSCValue* args = nullptr;        // the "payload" member, once read
+  JSCValue* args = nullptr;       // the "payload" member, once read
   std::optional<Json> converted;  // all of it, once read whole
 };
 
@@ -372,8 +372,8 @@ void connect_channel(WindowCore& core) {
   WebKitWebView* view = core.webview.get();
   core.on_load = SignalConnection(
       view, g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &core));
-  core.on_uri =
-      SignalConnection(view, g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), &core));
+  core.on_uri = SignalConnection(
+      view, g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), &core));
 }
 
 }  // namespace vumak::shell

@@ -92,8 +92,8 @@ bool convert(JSCValue* value, int depth, Json& out) {
 std::expected<Json, std::string> json_from_js(JSCValue* value) {
   Json out;
   if (!convert(value, 0, out)) {
-    return std::unexpected("the arguments nest deeper than " +
-                           std::to_string(max_payload_depth) + " levels");
+    return std::unexpected("the arguments nest deeper than " + std::to_string(max_payload_depth) +
+                           " levels");
   }
   return out;
 }

@@ -32,9 +32,9 @@ auto shared_handler(F f) {
 }  // namespace
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
-    : pools_(std::make_unique<Pools>(workers != 0 ? workers : default_workers(),
-                                     blocking_threads != 0 ? blocking_threads
-                                                           : default_blocking_threads)) {}
+    : pools_(std::make_unique<Pools>(
+          workers != 0 ? workers : default_workers(),
+          blocking_threads != 0 ? blocking_threads : default_blocking_threads)) {}
 
 Runtime::~Runtime() { shutdown(); }
 

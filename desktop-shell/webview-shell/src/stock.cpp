@@ -44,8 +44,7 @@ std::expected<std::string, std::string> target_label(const Args& args) {
   return std::unexpected(args.invalid("target", "expected a window label"));
 }
 
-Answer event_area(App::Impl& app, WindowCore& core, std::string_view command,
-                  const Invoke& call) {
+Answer event_area(App::Impl& app, WindowCore& core, std::string_view command, const Invoke& call) {
   const Args args(call);
   if (command == "listen") {
     auto name = event_name(args);
@@ -61,9 +60,8 @@ Answer event_area(App::Impl& app, WindowCore& core, std::string_view command,
     if (!name) return std::unexpected(name.error());
     auto id = args.required_u64("eventId");
     if (!id) return std::unexpected(id.error());
-    std::erase_if(core.listeners, [&](const PageListener& l) {
-      return l.event_id == *id && l.event == *name;
-    });
+    std::erase_if(core.listeners,
+                  [&](const PageListener& l) { return l.event_id == *id && l.event == *name; });
     return Json(nullptr);
   }
   if (command == "emit" || command == "emit_to") {
@@ -88,8 +86,8 @@ Answer event_area(App::Impl& app, WindowCore& core, std::string_view command,
 
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
 }
 
@@ -125,8 +123,8 @@ void App::Impl::deliver_event(const std::string* target, std::string_view event,
       body = json_text(message);
     }
     // The page API's delivery function; a page without it ignores the event.
-    const std::string script = "window.__VK_DELIVER__&&window.__VK_DELIVER__(" +
-                               json_text(handlers) + "," + body + ");";
+    const std::string script =
+        "window.__VK_DELIVER__&&window.__VK_DELIVER__(" + json_text(handlers) + "," + body + ");";
     webkit_web_view_evaluate_javascript(core->webview.get(), script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -72,11 +72,10 @@ TEST(Args, OptionalNumbersTakeEveryJsonNumber) {
   // Beyond float's range: the nearest finite value.
   EXPECT_EQ(a.optional_f32("big").value(), FLT_MAX);
   EXPECT_EQ(a.optional_f32("tiny").value(), -FLT_MAX);
-  for (auto [key, kind] : {std::pair{"s", "a string"}, {"b", "a boolean"}, {"a", "an array"},
-                           {"o", "an object"}}) {
+  for (auto [key, kind] :
+       {std::pair{"s", "a string"}, {"b", "a boolean"}, {"a", "an array"}, {"o", "an object"}}) {
     const std::string error = std::string("invalid args `") + key +
-                              "` for command `cmd`: invalid type: expected a number, found " +
-                              kind;
+                              "` for command `cmd`: invalid type: expected a number, found " + kind;
     EXPECT_EQ(a.optional_f64(key).error(), error);
     EXPECT_EQ(a.optional_f32(key).error(), error);
   }
@@ -105,10 +104,8 @@ TEST(Args, OptionalUnsignedTakesOnlyWholeNonNegativeIntegers) {
       {"1e3", std::nullopt,
        "invalid value: expected an unsigned 64-bit integer, found the floating-point number "
        "1000.0"},
-      {"\"5\"", std::nullopt,
-       "invalid type: expected an unsigned 64-bit integer, found a string"},
-      {"true", std::nullopt,
-       "invalid type: expected an unsigned 64-bit integer, found a boolean"},
+      {"\"5\"", std::nullopt, "invalid type: expected an unsigned 64-bit integer, found a string"},
+      {"true", std::nullopt, "invalid type: expected an unsigned 64-bit integer, found a boolean"},
   };
   for (const Case& c : cases) {
     const Payload payload = args((std::string(R"({"k":)") + c.value + "}").c_str());

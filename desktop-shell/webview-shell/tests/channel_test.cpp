@@ -1,12 +1,13 @@
 // The channel's parts that need no display: JavaScript values to JSON and back, the
 // resolver's one answer, the texts.
+#include "vumak/shell/channel.h"
+
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
 #include <thread>
 
 #include "js_value.h"
-#include "vumak/shell/channel.h"
 #include "vumak/shell/events.h"
 #include "vumak/shell/gobject.h"
 #include "vumak/shell/main_thread.h"
@@ -92,9 +93,12 @@ TEST_F(JsValues, JsonBecomesValuesOfTheContext) {
   const Json value = Json::parse(R"({"s":"a\u0000b","n":[1,-2,2.5,null,true],"o":{}})");
   auto js = adopt(js_from_json(context_.get(), value));
   jsc_context_set_value(context_.get(), "v", js.get());
-  auto check = adopt(jsc_context_evaluate(context_.get(), "v.s.length === 3 && v.s.charCodeAt(1) === 0 && v.n.length === 5 && "
-                    "v.n[1] === -2 && v.n[2] === 2.5 && v.n[3] === null && v.n[4] === true && "
-                    "Object.keys(v.o).length === 0", -1));
+  auto check = adopt(jsc_context_evaluate(
+      context_.get(),
+      "v.s.length === 3 && v.s.charCodeAt(1) === 0 && v.n.length === 5 && "
+      "v.n[1] === -2 && v.n[2] === 2.5 && v.n[3] === null && v.n[4] === true && "
+      "Object.keys(v.o).length === 0",
+      -1));
   EXPECT_TRUE(jsc_value_to_boolean(check.get()));
   // And back again.
   auto again = json_from_js(js.get());

@@ -323,9 +323,8 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
   auto code = (*app)->run();
   ASSERT_TRUE(code.has_value()) << code.error().message;
   ASSERT_EQ(*code, 0) << "the page never finished";
-  (*app)->get_window("main")->with_webview([&](WebKitWebView* view) {
-    title = webkit_web_view_get_title(view);
-  });
+  (*app)->get_window("main")->with_webview(
+      [&](WebKitWebView* view) { title = webkit_web_view_get_title(view); });
   const Json out = Json::parse(title);
   const Json want = Json::parse(R"([
     {"ok": {"echo": {"one": 1, "neg": -2, "half": 0.5, "big": 4503599627370496, "over": 9007199254740994,

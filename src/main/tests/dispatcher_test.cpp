@@ -18,9 +18,9 @@ TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
     EXPECT_EQ(found, &row);
     EXPECT_NE(row.run, nullptr) << row.name;
     // Each command has its permissions, so the grant table can admit it.
-    EXPECT_NE(std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(),
-                        row.name),
-              context::app_acl_commands.end())
+    EXPECT_NE(
+        std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(), row.name),
+        context::app_acl_commands.end())
         << row.name;
   }
 }

@@ -27,8 +27,7 @@ TEST(OwnPage, OnlyMainOnHttpsOfTheOwnHost) {
            Case{"main", "https://app.vumak.example.foreign.example/", false},
            Case{"main", "app://localhost/", false},
            Case{"private-1", "https://app.vumak.example/", false},
-           Case{"Main", "https://app.vumak.example/", false},
-           Case{"main", "not an address", false},
+           Case{"Main", "https://app.vumak.example/", false}, Case{"main", "not an address", false},
            Case{"main", std::nullopt, false},  // the address could not be read
        }) {
     EXPECT_EQ(is_own_page(c.label, c.address, panel), c.own)
