@@ -110,6 +110,13 @@ class WindowsCase(E2ETestCase):
         self.assertLessEqual(abs((y + height / 2) - (area_y + area_height / 2)), 25,
                              placement(wid))
 
+    def centred(self, wid):
+        try:
+            self.assert_centred(wid)
+            return True
+        except AssertionError:
+            return False
+
     def wait_active(self, wid):
         wait_until(lambda: active_window() == window_id(wid), 10,
                    what="window %s to be the active one" % wid)

@@ -8,7 +8,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 from harness import run_suite, wait_until, _x  # noqa: E402
-from support import WindowsCase, invalid, placement  # noqa: E402
+from support import WindowsCase, invalid, placement, work_area  # noqa: E402
 
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 FULLSCREEN = {"_NET_WM_STATE_FULLSCREEN"}
@@ -19,8 +19,8 @@ def ctl_invalid(key, cause):
 
 
 class Size(WindowsCase):
-    # (arguments, inner size in pixels). The X server takes windows larger than the 1920x1080
-    # screen, so the upper bounds are measured as they are.
+    # (arguments, inner size in pixels). The X server and openbox take a resize beyond the
+    # 1920x1080 screen, so the upper bounds are measured as they are.
     CASES = [
         ({}, (1280, 800)),
         ({"width": 100, "height": 100}, (320, 240)),
@@ -39,15 +39,16 @@ class Size(WindowsCase):
             with self.subTest(args=args):
                 self.assertEqual(self.ctl("sized", op="size", **args), {"ok": None})
                 self.wait_size(wid, size)
-                wait_until(lambda: self._centred(wid), 10, what="a centred window")
-                self.assert_centred(wid)
+                # A window larger than the screen is placed as the window manager sees fit:
+                # openbox may keep its frame's corner on the screen.
+                if size[0] <= work_area()[2] and size[1] <= work_area()[3]:
+                    self.wait_centred(wid)
 
-    def _centred(self, wid):
+    def wait_centred(self, wid):
         try:
-            self.assert_centred(wid)
-            return True
+            wait_until(lambda: self.centred(wid), 10, what="a centred window")
         except AssertionError:
-            return False
+            self.assert_centred(wid)  # says where it is
 
     def test_size_leaves_fullscreen_and_maximised_states(self):
         program, _ = self.start()
@@ -57,14 +58,14 @@ class Size(WindowsCase):
         self.assertEqual(self.ctl("states", op="size", width=900, height=700), {"ok": None})
         self.wait_state(program, wid, absent=FULLSCREEN | MAXIMIZED)
         self.wait_size(wid, (900, 700))
-        wait_until(lambda: self._centred(wid), 10, what="a centred window")
+        self.wait_centred(wid)
 
         self.assertEqual(self.ctl("states", op="maximize"), {"ok": None})
         self.wait_state(program, wid, present=MAXIMIZED)
         self.assertEqual(self.ctl("states", op="size"), {"ok": None})
         self.wait_state(program, wid, absent=FULLSCREEN | MAXIMIZED)
         self.wait_size(wid, (1280, 800))
-        wait_until(lambda: self._centred(wid), 10, what="a centred window")
+        self.wait_centred(wid)
 
     def test_the_main_window_leaves_its_maximised_start_and_keeps_its_minimum(self):
         program, _ = self.start()
@@ -76,7 +77,7 @@ class Size(WindowsCase):
         # 320x240 is asked for, but the window's minimum of 480x360 stays in force.
         self.assertEqual(self.ctl("main", op="size", width=100, height=100), {"ok": None})
         self.wait_size(wid, (480, 360))
-        wait_until(lambda: self._centred(wid), 10, what="a centred window")
+        self.wait_centred(wid)
 
 
 class States(WindowsCase):
