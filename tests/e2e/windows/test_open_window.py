@@ -7,7 +7,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
-from harness import PANEL_URL, PrivateDisplay, require_environment, run_suite, wait_until  # noqa: E402,E501
+from harness import (PANEL_URL, PrivateDisplay, require_environment, run_suite,  # noqa: E402
+                     wait_until)
 from support import WindowsCase, driver_address, invalid, placement  # noqa: E402
 
 DEFAULT_TITLE = "ووماک"
@@ -191,7 +192,8 @@ class Addresses(WindowsCase):
         ]
         for address, name, loaded in cases:
             with self.subTest(address=address):
-                answer, wid = self.open_window(program, {"url": address, "label": "private-" + name})
+                answer, wid = self.open_window(program,
+                                               {"url": address, "label": "private-" + name})
                 self.assertEqual(answer, {"ok": None})
                 self.assertIsNotNone(wid)
                 self.assertEqual(self.driver.ready(name)["href"], loaded)
