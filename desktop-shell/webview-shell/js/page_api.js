@@ -14,17 +14,18 @@
     return send(String(cmd), args === undefined ? {} : args);
   }
 
-  // Event handlers by the id that the shell sends back with each event.
+  // Event handlers by the id that the shell sends back with each event, with the event they
+  // listen to (a listener that an earlier document registered late never reaches this one's).
   const handlers = new Map();
   const handlerOfEvent = new Map();
   let nextHandler = 1;
 
   function deliver(ids, event) {
     for (const id of ids) {
-      const handler = handlers.get(id);
-      if (handler === undefined) continue;
+      const entry = handlers.get(id);
+      if (entry === undefined || entry.event !== event.event) continue;
       try {
-        handler({event: event.event, payload: event.payload});
+        entry.handler({event: event.event, payload: event.payload});
       } catch (error) {
         // One handler's failure must not keep the event from the others.
         setTimeout(() => { throw error; });
@@ -45,7 +46,7 @@
   function listen(event, handler) {
     if (typeof handler !== 'function') return Promise.reject('the event handler is not a function');
     const id = nextHandler++;
-    handlers.set(id, handler);
+    handlers.set(id, {event: String(event), handler});
     return invoke('plugin:event|listen', {event, handler: id}).then(
         (eventId) => {
           handlerOfEvent.set(eventId, id);

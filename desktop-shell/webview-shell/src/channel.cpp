@@ -55,12 +55,16 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return adopt(jsc_value_object_get_property(object, name));
 }
 
-// A message field as text, as String() gives it ("undefined" for a missing one).
+// A message field as text, as String() gives it ("undefined" for a missing one), NUL
+// characters included, so that a name is compared as sent.
 std::string text_of(JSCValue* message, const char* name) {
   auto value = property(message, name);
-  char* text = jsc_value_to_string(value.get());
-  std::string out(text != nullptr ? text : "");
-  g_free(text);
+  GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
   return out;
 }
 
