@@ -261,10 +261,8 @@ std::expected<nlohmann::json, std::string> vumak_update_chunk(shell::App& app, D
 
 std::expected<void, std::string> emit_update_progress(shell::App& app,
                                                       const UpdateProgress& progress) {
-  // Parsed from its text so that the key order holds wherever the JSON type keeps order.
-  auto payload = nlohmann::json::parse(update_progress_json(progress), nullptr, false);
-  if (payload.is_discarded()) return std::unexpected("cannot write the progress payload");
-  app.emit(std::string(update_progress_event), std::move(payload));
+  // As text: the payload's member order (received, total, percent) is part of its format.
+  app.emit_json_text(std::string(update_progress_event), update_progress_json(progress));
   return {};
 }
 

@@ -84,6 +84,14 @@ void App::emit_to(std::string label, std::string event, Json payload) {
   });
 }
 
+void App::emit_json_text(std::string event, std::string payload_json) {
+  if (!is_valid_event_name(event)) return;
+  post_to_main([impl = impl_.get(), alive = impl_->alive, event = std::move(event),
+                payload_json = std::move(payload_json)] {
+    if (*alive) impl->deliver_event_text(nullptr, event, payload_json);
+  });
+}
+
 std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {
   claim_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) {

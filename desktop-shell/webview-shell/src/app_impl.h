@@ -54,6 +54,9 @@ struct App::Impl {
   // Main thread: sends an event to the listeners of every window, or of the windows labelled
   // `target` when there is one.
   void deliver_event(const std::string* target, std::string_view event, const Json& payload);
+  // `payload_json` is JSON text made by the shell or the program, never by a page.
+  void deliver_event_text(const std::string* target, std::string_view event,
+                          std::string_view payload_json);
 };
 
 // A reply that must never be answered (a call without this run's key): held until its

@@ -104,6 +104,11 @@ void run_stock_command(App::Impl& app, WindowCore& core, std::string_view area,
 
 void App::Impl::deliver_event(const std::string* target, std::string_view event,
                               const Json& payload) {
+  deliver_event_text(target, event, json_text(payload));
+}
+
+void App::Impl::deliver_event_text(const std::string* target, std::string_view event,
+                                   std::string_view payload_json) {
   std::vector<std::shared_ptr<WindowCore>> cores;
   {
     std::lock_guard lock(windows_mutex);
@@ -119,8 +124,8 @@ void App::Impl::deliver_event(const std::string* target, std::string_view event,
     }
     if (handlers.empty()) continue;
     if (body.empty()) {
-      Json message = {{"event", std::string(event)}, {"payload", payload}};
-      body = json_text(message);
+      body = "{\"event\":" + json_text(Json(std::string(event))) + ",\"payload\":";
+      body.append(payload_json).append("}");
     }
     // The page API's delivery function; a page without it ignores the event.
     const std::string script =

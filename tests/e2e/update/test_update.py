@@ -83,6 +83,8 @@ class Install(UpdateCase):
                          [{"received": r, "total": size, "percent": percent(r, size)}
                           for r in expected])
         self.assertEqual(steps[2]["events"][-1]["percent"], 100)
+        # The payload's members arrive in their format's order.
+        self.assertEqual(list(steps[2]["events"][0]), ["received", "total", "percent"])
 
         self.assertEqual(steps[3], {"kind": "step", "index": 3, "ok": path})
         ran = os.path.join(program.home.records, "installer.ran")

@@ -90,6 +90,9 @@ class App {
   // thread. The payload is JSON; invalid event names are dropped.
   void emit(std::string event, Json payload);
   void emit_to(std::string label, std::string event, Json payload);
+  // Like emit, with the payload already written as JSON text, for payloads whose member order
+  // is part of their format (Json orders members by name).
+  void emit_json_text(std::string event, std::string payload_json);
 
   struct Impl;
 
