@@ -5,6 +5,7 @@
 
 #include "args.h"
 #include "child_process.h"
+#include "own_host.h"
 #include "vumak/settings.h"
 #include "vumak/url/url.h"
 
@@ -12,13 +13,17 @@ namespace vumak::app {
 
 std::expected<std::string, std::string> app_window_address(std::string_view address,
                                                            std::string_view panel_url) {
-  const auto panel = url::parse(panel_url);
-  if (!panel) return std::unexpected("vumak_open_app_window: no panel address");
-  const auto wanted = url::parse(address);
-  if (!wanted) return std::unexpected("bad address");
-  if (wanted->scheme != "https" || !wanted->host || !panel->host || *wanted->host != *panel->host)
-    return std::unexpected("foreign host refused");
-  return wanted->href();
+  const auto wanted = parse_own_host_address(address, panel_url);
+  if (wanted) return wanted->href();
+  switch (wanted.error()) {
+    case OwnHostRefusal::NoPanelAddress:
+      return std::unexpected("vumak_open_app_window: no panel address");
+    case OwnHostRefusal::BadAddress:
+      return std::unexpected("bad address");
+    case OwnHostRefusal::ForeignHost:
+      break;
+  }
+  return std::unexpected("foreign host refused");
 }
 
 std::expected<nlohmann::json, std::string> open_app_window(std::string_view address) {

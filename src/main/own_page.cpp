@@ -1,5 +1,6 @@
 #include "own_page.h"
 
+#include "own_host.h"
 #include "vumak/settings.h"
 #include "vumak/url/url.h"
 
@@ -11,8 +12,7 @@ bool is_own_page(std::string_view window_label, std::optional<std::string_view> 
   if (!panel || !address) return false;
   const auto current = url::parse(*address);
   if (!current) return false;
-  const bool own_host = current->host && panel->host && *current->host == *panel->host;
-  return current->scheme == "https" && own_host && window_label == "main";
+  return is_https_on_host_of(*current, *panel) && window_label == "main";
 }
 
 bool is_own_page(const shell::Window& window) {

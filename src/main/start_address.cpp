@@ -1,5 +1,6 @@
 #include "start_address.h"
 
+#include "own_host.h"
 #include "vumak/url/unicode.h"
 
 namespace vumak::app {
@@ -7,12 +8,7 @@ namespace vumak::app {
 std::string choose_start_address(std::span<const std::string> args, std::string_view panel_url) {
   if (args.size() < 2 || !text::is_valid_utf8(args[1])) return std::string(panel_url);
   const std::string& candidate = args[1];
-  auto wanted = url::parse(candidate);
-  auto panel = url::parse(panel_url);
-  if (!wanted || !panel) return std::string(panel_url);
-  if (wanted->scheme == "https" && wanted->host && panel->host && *wanted->host == *panel->host) {
-    return candidate;  // as typed, not normalised
-  }
+  if (parse_own_host_address(candidate, panel_url)) return candidate;  // as typed, not normalised
   return std::string(panel_url);
 }
 

@@ -6,6 +6,7 @@
 
 #include "args.h"
 #include "init_script.h"
+#include "own_host.h"
 #include "vumak/settings.h"
 #include "vumak/url/url.h"
 
@@ -70,13 +71,17 @@ std::optional<WindowOp> window_op(std::string_view op) {
 
 std::expected<std::string, std::string> further_window_address(std::string_view address,
                                                                std::string_view panel_url) {
-  const auto panel = url::parse(panel_url);
-  if (!panel) return std::unexpected("vumak_open_window: no panel address");
-  const auto wanted = url::parse(address);
-  if (!wanted) return std::unexpected("vumak_open_window: bad address");
-  if (wanted->scheme != "https" || !wanted->host || !panel->host || *wanted->host != *panel->host)
-    return std::unexpected("vumak_open_window: foreign host refused");
-  return wanted->href();
+  const auto wanted = parse_own_host_address(address, panel_url);
+  if (wanted) return wanted->href();
+  switch (wanted.error()) {
+    case OwnHostRefusal::NoPanelAddress:
+      return std::unexpected("vumak_open_window: no panel address");
+    case OwnHostRefusal::BadAddress:
+      return std::unexpected("vumak_open_window: bad address");
+    case OwnHostRefusal::ForeignHost:
+      break;
+  }
+  return std::unexpected("vumak_open_window: foreign host refused");
 }
 
 CommandResult vumak_window_ctl(const shell::Window& window, std::string_view op,
