@@ -15,6 +15,11 @@ void post_clear_browsing_data(const shell::Window& window);
 // Asks the window to load `address`; false when the window is gone.
 bool navigate_window(const shell::Window& window, const std::string& address);
 
+// Clears all website data of the window's webview and loads `address` once the clearing has
+// ended, so the page that follows a sign-out never sees the old session's storage. Neither is
+// awaited here; false when the window is gone.
+bool clear_browsing_data_then_navigate(const shell::Window& window, const std::string& address);
+
 // The main window as the signed-out check sees it; a seam for tests of the check.
 class SignedOutWindow {
  public:
@@ -29,12 +34,23 @@ class SignedOutWindow {
 class ShellSignedOutWindow final : public SignedOutWindow {
  public:
   explicit ShellSignedOutWindow(shell::Window window) : window_(std::move(window)) {}
-  void clear_browsing_data() override { post_clear_browsing_data(window_); }
-  bool navigate(const std::string& address) override { return navigate_window(window_, address); }
+  ~ShellSignedOutWindow() override {
+    if (clear_pending_) post_clear_browsing_data(window_);
+  }
+  ShellSignedOutWindow(const ShellSignedOutWindow&) = delete;
+  ShellSignedOutWindow& operator=(const ShellSignedOutWindow&) = delete;
+  // Held back until the navigation, which then waits for it; posted alone when none follows.
+  void clear_browsing_data() override { clear_pending_ = true; }
+  bool navigate(const std::string& address) override {
+    if (!clear_pending_) return navigate_window(window_, address);
+    clear_pending_ = false;
+    return clear_browsing_data_then_navigate(window_, address);
+  }
   bool answers() override { return window_.url().has_value(); }
 
  private:
   shell::Window window_;
+  bool clear_pending_ = false;
 };
 
 }  // namespace vumak::signin
