@@ -1,11 +1,10 @@
 #include "vumak/url/unicode.h"
 
-namespace vumak::text {
-namespace {
+#include "url_utf8.h"
 
-// Decodes one UTF-8 character at `s[i]`; gives its length, or 0 when the bytes there are not
-// a well-formed character (overlongs, surrogates and values above U+10FFFF included).
-std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
+namespace vumak::text {
+
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
     cp = b0;
@@ -32,11 +31,13 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
   return len;
 }
 
+namespace {
+
 // Decodes the character that ends just before `end`; gives its length or 0.
 std::size_t decode_back(std::string_view s, std::size_t end, char32_t& cp) {
   for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
     const auto b = static_cast<unsigned char>(s[end - len]);
-    if ((b & 0xC0) != 0x80) return decode(s, end - len, cp) == len ? len : 0;
+    if ((b & 0xC0) != 0x80) return decode_utf8(s, end - len, cp) == len ? len : 0;
   }
   return 0;
 }
@@ -57,7 +58,7 @@ std::string_view trim_white_space(std::string_view s) {
   std::size_t begin = 0, end = s.size();
   char32_t cp;
   while (begin < end) {
-    const std::size_t len = decode(s, begin, cp);
+    const std::size_t len = decode_utf8(s, begin, cp);
     if (len == 0 || !is_white_space(cp)) break;
     begin += len;
   }
@@ -69,21 +70,13 @@ std::string_view trim_white_space(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-bool is_valid_utf8(std::string_view s) {
-  char32_t cp;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = decode(s, i, cp);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view s) { return url::detail::is_valid_utf8(s); }
 
 std::string_view first_scalars(std::string_view s, std::size_t n) {
   std::size_t i = 0;
   char32_t cp;
   for (std::size_t count = 0; count < n && i < s.size(); ++count) {
-    const std::size_t len = decode(s, i, cp);
+    const std::size_t len = decode_utf8(s, i, cp);
     i += len == 0 ? 1 : len;
   }
   return s.substr(0, i);
@@ -102,7 +95,7 @@ std::string to_valid_utf8(std::string_view s) {
   out.reserve(s.size());
   char32_t cp;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = decode(s, i, cp);
+    const std::size_t len = decode_utf8(s, i, cp);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -16,6 +16,10 @@ std::string_view trim_white_space(std::string_view s);
 
 bool is_valid_utf8(std::string_view s);
 
+// Decodes the UTF-8 character at `s[i]` into `cp`; gives its length in bytes, or 0 when the bytes
+// there do not form a well-formed character (overlongs, surrogates, above U+10FFFF, cut short).
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp);
+
 // The first `n` Unicode scalar values of valid UTF-8 text `s` (all of it when shorter).
 std::string_view first_scalars(std::string_view s, std::size_t n);
 
