@@ -50,26 +50,9 @@ constexpr bool grouped_by_area() {
   return area_index + 1 == stock_areas.size();
 }
 
-constexpr bool names_unique_within_area() {
-  for (std::size_t i = 0; i < std::size(stock_commands); ++i)
-    for (std::size_t j = i + 1; j < std::size(stock_commands); ++j)
-      if (stock_commands[i].area == stock_commands[j].area &&
-          stock_commands[i].command == stock_commands[j].command)
-        return false;
-  return true;
-}
-
 static_assert(counts_hold(), "stock command counts per area");
 static_assert(grouped_by_area(), "stock commands grouped by area, default set first");
-static_assert(names_unique_within_area(), "a stock command listed twice");
 
 }  // namespace
-
-std::string stock_command_name(std::string_view area, std::string_view command) {
-  std::string name;
-  name.reserve(stock_command_prefix.size() + area.size() + 1 + command.size());
-  name.append(stock_command_prefix).append(area).append(1, '|').append(command);
-  return name;
-}
 
 }  // namespace vumak::context

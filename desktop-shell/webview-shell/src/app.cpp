@@ -1,5 +1,7 @@
 #include "vumak/shell/app.h"
 
+#include <algorithm>
+
 #include "app_impl.h"
 #include "vumak/shell/events.h"
 #include "vumak/shell/main_thread.h"
@@ -58,12 +60,15 @@ std::optional<Window> App::get_window(std::string_view label) const {
 }
 
 std::vector<Window> App::windows() const {
-  std::lock_guard lock(impl_->windows_mutex);
-  std::vector<Window> all;
-  for (const auto& [label, core] : impl_->windows) {
-    if (core) all.emplace_back(core);
+  std::vector<std::shared_ptr<WindowCore>> cores;
+  {
+    std::lock_guard lock(impl_->windows_mutex);
+    for (const auto& [label, core] : impl_->windows) {
+      if (core) cores.push_back(core);
+    }
   }
-  return all;
+  std::ranges::sort(cores, {}, &WindowCore::created);
+  return {cores.begin(), cores.end()};
 }
 
 const AppConfig& App::config() const { return impl_->config; }
@@ -90,6 +95,47 @@ void App::emit_json_text(std::string event, std::string payload_json) {
                 payload_json = std::move(payload_json)] {
     if (*alive) impl->deliver_event_text(nullptr, event, payload_json);
   });
+}
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+void App::Impl::deliver_event(const std::string* target, std::string_view event,
+                              const Json& payload) {
+  deliver_event_text(target, event, json_text(payload));
+}
+
+void App::Impl::deliver_event_text(const std::string* target, std::string_view event,
+                                   std::string_view payload_json) {
+  std::vector<std::shared_ptr<WindowCore>> cores;
+  {
+    std::lock_guard lock(windows_mutex);
+    for (const auto& [label, core] : windows) {
+      if (core && core->alive && (target == nullptr || label == *target)) cores.push_back(core);
+    }
+  }
+  std::string body;  // made once, for the first window that listens
+  for (const auto& core : cores) {
+    Json handlers = Json::array();
+    for (const PageListener& listener : core->listeners) {
+      if (listener.event == event) handlers.push_back(listener.handler);
+    }
+    if (handlers.empty()) continue;
+    if (body.empty()) {
+      body = "{\"event\":" + json_text(Json(std::string(event))) + ",\"payload\":";
+      body.append(payload_json).append("}");
+    }
+    // The page API's delivery function; a page without it ignores the event.
+    const std::string script =
+        "window.__VK_DELIVER__&&window.__VK_DELIVER__(" + json_text(handlers) + "," + body + ");";
+    webkit_web_view_evaluate_javascript(core->webview.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
 }
 
 std::expected<std::unique_ptr<App>, Error> AppBuilder::build() {

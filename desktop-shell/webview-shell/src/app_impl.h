@@ -39,6 +39,7 @@ struct App::Impl {
   // Windows by label; a null entry holds a label while its window is being created.
   mutable std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
+  std::uint64_t windows_made = 0;  // under windows_mutex: the next window's place in the order
 
   // Held while the admission policy decides one call.
   std::mutex admission_mutex;
@@ -83,6 +84,7 @@ struct PageListener {
 struct WindowCore : std::enable_shared_from_this<WindowCore> {
   App::Impl* app = nullptr;
   std::string label;
+  std::uint64_t created = 0;  // place in the order of creation
   GObjectPtr<GtkWindow> window;
   GObjectPtr<WebKitWebView> webview;
   GObjectPtr<WebKitUserContentManager> content;
@@ -111,15 +113,13 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   std::vector<PageListener> listeners;
   std::uint64_t next_event_id = 1;
   std::vector<HeldReply> held_replies;
+  ResourceTable resources;
 };
 
 // The invoke channel of one window: its script message handler and the document tracking.
 void connect_channel(WindowCore& core);
 // The shell's own scripts, first in every webview: the channel script that carries the key.
 std::vector<InitScript> internal_scripts(const AppConfig& config);
-// Answers a stock command: "plugin:" + area + "|" + command.
-void run_stock_command(App::Impl& app, WindowCore& core, std::string_view area,
-                       std::string_view command, Invoke& call);
 
 std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Options options);
 

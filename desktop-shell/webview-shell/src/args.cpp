@@ -67,7 +67,7 @@ std::expected<std::optional<Json>, std::string> Args::lookup(std::string_view ke
   return found;
 }
 
-std::expected<std::string, std::string> Args::required_text(std::string_view key) const {
+std::expected<Json, std::string> Args::required_value(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
   if (!*found) {
@@ -75,24 +75,29 @@ std::expected<std::string, std::string> Args::required_text(std::string_view key
     cause.append(command_).append(" missing required key ").append(key);
     return std::unexpected(invalid(key, cause));
   }
-  Json& value = **found;
+  return std::move(**found);
+}
+
+std::expected<std::string, std::string> Args::required_text(std::string_view key) const {
+  auto found = required_value(key);
+  if (!found) return std::unexpected(found.error());
+  Json& value = *found;
   if (!value.is_string()) return std::unexpected(invalid(key, type_error("a string", value)));
   return std::move(value.get_ref<std::string&>());
 }
 
 std::expected<std::uint64_t, std::string> Args::required_u64(std::string_view key) const {
-  auto found = lookup(key);
+  auto found = required_value(key);
   if (!found) return std::unexpected(found.error());
-  if (!*found) {
-    std::string cause = "command ";
-    cause.append(command_).append(" missing required key ").append(key);
-    return std::unexpected(invalid(key, cause));
-  }
-  if ((*found)->is_null())
-    return std::unexpected(invalid(key, type_error(unsigned_expected, **found)));
-  auto value = unsigned_of(key, **found);
-  if (!value) return std::unexpected(value.error());
-  return *value;
+  if (found->is_null()) return std::unexpected(invalid(key, type_error(unsigned_expected, *found)));
+  return unsigned_of(key, *found);
+}
+
+std::expected<double, std::string> Args::required_f64(std::string_view key) const {
+  auto found = required_value(key);
+  if (!found) return std::unexpected(found.error());
+  if (!found->is_number()) return std::unexpected(invalid(key, type_error("a number", *found)));
+  return found->get<double>();
 }
 
 std::expected<std::optional<std::string>, std::string> Args::optional_text(

@@ -8,14 +8,13 @@
 #include "js_value.h"
 #include "vumak/shell/local_scheme.h"
 #include "vumak/shell/main_thread.h"
+#include "vumak/shell/stock.h"
 
 namespace vumak::shell {
 namespace {
 
 // The script message handler that the channel script posts to.
 constexpr const char* handler_name = "invoke";
-
-constexpr std::string_view stock_prefix = "plugin:";
 
 // Answers one WebKit reply with values made in the message's own context; made and released
 // on the main thread only.
@@ -131,12 +130,12 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       .app = app.owner,
       .resolver = std::move(resolver),
   };
-  if (std::string_view(call.command).starts_with(stock_prefix)) {
-    std::string_view rest = std::string_view(call.command).substr(stock_prefix.size());
+  if (std::string_view(call.command).starts_with(stock_command_prefix)) {
+    std::string_view rest = std::string_view(call.command).substr(stock_command_prefix.size());
     const auto bar = rest.find('|');
     const std::string_view area = rest.substr(0, bar);
     const std::string_view name = bar == std::string_view::npos ? "" : rest.substr(bar + 1);
-    run_stock_command(app, core, area, name, call);
+    run_stock_command(area, name, call);
     return TRUE;
   }
   if (!app.invoke_handler || !app.invoke_handler(call))
@@ -157,9 +156,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& core = *static_cast<WindowCore*>(data);
   set_page_address(core, webkit_web_view_get_uri(view));
-  // A new document: the old one's handlers and held replies went with it.
+  // A new document: the old one's handlers, held replies and resources went with it.
   core.listeners.clear();
   core.held_replies.clear();
+  core.resources.clear();
 }
 
 void on_uri_changed(GObject* view, GParamSpec*, gpointer data) {

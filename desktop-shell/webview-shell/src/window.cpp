@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app_impl.h"
+#include "display.h"
 #include "vumak/shell/local_scheme.h"
 #include "vumak/shell/main_thread.h"
 
@@ -57,6 +58,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
   core.handlers.clear();
   core.listeners.clear();
   core.held_replies.clear();
+  core.resources.clear();
   core.webview.reset();
   core.content.reset();
   core.window.reset();
@@ -70,6 +72,41 @@ auto on_window(const std::shared_ptr<WindowCore>& core, F step) {
     if (!core->alive) return std::unexpected(closed_error());
     return step(*core);
   });
+}
+
+// Runs `step`, which gives a plain value, with the live window on the main thread.
+template <class F>
+auto read_window(const std::shared_ptr<WindowCore>& core, F step) {
+  using T = std::invoke_result_t<F&, WindowCore&>;
+  return on_window(core,
+                   [step = std::move(step)](WindowCore& c) mutable -> std::expected<T, Error> {
+                     return step(c);
+                   });
+}
+
+// The window's GDK window; null until the window is first shown.
+GdkWindow* native_of(WindowCore& core) {
+  return gtk_widget_get_window(GTK_WIDGET(core.window.get()));
+}
+
+int scale_of(WindowCore& core) {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(core.window.get()));
+}
+
+bool has_state(WindowCore& core, GdkWindowState state) {
+  GdkWindow* native = native_of(core);
+  return native != nullptr && (gdk_window_get_state(native) & state) != 0;
+}
+
+WebKitWebInspector* inspector_of(WindowCore& core) {
+  return webkit_web_view_get_inspector(core.webview.get());
+}
+
+// The labels the page API reports as its window's and webview's.
+std::string labels_script(const std::string& label) {
+  const std::string quoted = json_text(Json(label));
+  return "Object.defineProperty(window,'__VK_LABELS__',{value:Object.freeze({window:" + quoted +
+         ",webview:" + quoted + "}),configurable:true});";
 }
 
 void add_user_script(WebKitUserContentManager* content, const std::string& source,
@@ -155,6 +192,7 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
   for (const auto& script : internal_scripts(app.config)) {
     add_user_script(content.get(), script.source, script.main_frame_only);
   }
+  add_user_script(content.get(), labels_script(options.label), true);
   for (const auto& source : app.config.page_api_scripts)
     add_user_script(content.get(), source, true);
   for (const auto& script : options.init_scripts) {
@@ -202,6 +240,7 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
       window, g_signal_connect(window, "configure-event", G_CALLBACK(on_configured), core.get()));
   {
     std::lock_guard lock(app.windows_mutex);
+    core->created = app.windows_made++;
     app.windows[options.label] = core;
   }
 
@@ -237,16 +276,139 @@ std::expected<std::string, Error> Window::title() const {
   });
 }
 
-std::expected<bool, Error> Window::is_maximized() const {
-  return on_window(core_, [](WindowCore& core) -> std::expected<bool, Error> {
-    return gtk_window_is_maximized(core.window.get()) != FALSE;
+std::expected<PhysicalSize, Error> Window::inner_size() const {
+  return read_window(core_, [](WindowCore& core) {
+    int width = 0;
+    int height = 0;
+    if (GdkWindow* native = native_of(core)) {
+      width = gdk_window_get_width(native);
+      height = gdk_window_get_height(native);
+    } else {
+      gtk_window_get_size(core.window.get(), &width, &height);
+    }
+    const int scale = scale_of(core);
+    return PhysicalSize{width * scale, height * scale};
   });
 }
 
+std::expected<PhysicalSize, Error> Window::outer_size() const {
+  auto inner = inner_size();
+  return on_window(core_, [inner](WindowCore& core) -> std::expected<PhysicalSize, Error> {
+    GdkWindow* native = native_of(core);
+    if (native == nullptr) return inner;  // no frame before the window manager adds one
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    const int scale = scale_of(core);
+    return PhysicalSize{frame.width * scale, frame.height * scale};
+  });
+}
+
+std::expected<PhysicalPosition, Error> Window::inner_position() const {
+  return read_window(core_, [](WindowCore& core) {
+    int x = 0;
+    int y = 0;
+    if (GdkWindow* native = native_of(core)) {
+      gdk_window_get_origin(native, &x, &y);
+    } else {
+      gtk_window_get_position(core.window.get(), &x, &y);
+    }
+    const int scale = scale_of(core);
+    return PhysicalPosition{x * scale, y * scale};
+  });
+}
+
+std::expected<PhysicalPosition, Error> Window::outer_position() const {
+  auto inner = inner_position();
+  return on_window(core_, [inner](WindowCore& core) -> std::expected<PhysicalPosition, Error> {
+    GdkWindow* native = native_of(core);
+    if (native == nullptr) return inner;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    const int scale = scale_of(core);
+    return PhysicalPosition{frame.x * scale, frame.y * scale};
+  });
+}
+
+std::expected<double, Error> Window::scale_factor() const {
+  return read_window(core_, [](WindowCore& core) { return static_cast<double>(scale_of(core)); });
+}
+
+std::expected<std::optional<Monitor>, Error> Window::current_monitor() const {
+  return read_window(core_, [](WindowCore& core) -> std::optional<Monitor> {
+    GdkWindow* native = native_of(core);
+    if (native == nullptr) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(native), native);
+    if (monitor == nullptr) return std::nullopt;
+    return monitor_of(monitor);
+  });
+}
+
+std::expected<Theme, Error> Window::theme() const {
+  return read_window(core_, [](WindowCore& core) {
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(core.window.get()));
+    gboolean dark = FALSE;
+    if (settings != nullptr)
+      g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark ? Theme::Dark : Theme::Light;
+  });
+}
+
+std::expected<bool, Error> Window::is_fullscreen() const {
+  return read_window(core_,
+                     [](WindowCore& core) { return has_state(core, GDK_WINDOW_STATE_FULLSCREEN); });
+}
+
+std::expected<bool, Error> Window::is_minimized() const {
+  return read_window(core_,
+                     [](WindowCore& core) { return has_state(core, GDK_WINDOW_STATE_ICONIFIED); });
+}
+
+std::expected<bool, Error> Window::is_maximized() const {
+  return read_window(
+      core_, [](WindowCore& core) { return gtk_window_is_maximized(core.window.get()) != FALSE; });
+}
+
+std::expected<bool, Error> Window::is_focused() const {
+  return read_window(
+      core_, [](WindowCore& core) { return gtk_window_is_active(core.window.get()) != FALSE; });
+}
+
+std::expected<bool, Error> Window::is_decorated() const {
+  return read_window(
+      core_, [](WindowCore& core) { return gtk_window_get_decorated(core.window.get()) != FALSE; });
+}
+
+std::expected<bool, Error> Window::is_resizable() const {
+  return read_window(
+      core_, [](WindowCore& core) { return gtk_window_get_resizable(core.window.get()) != FALSE; });
+}
+
+std::expected<bool, Error> Window::is_maximizable() const { return is_resizable(); }
+
+std::expected<bool, Error> Window::is_minimizable() const {
+  return read_window(core_, [](WindowCore&) { return true; });
+}
+
+std::expected<bool, Error> Window::is_closable() const {
+  return read_window(
+      core_, [](WindowCore& core) { return gtk_window_get_deletable(core.window.get()) != FALSE; });
+}
+
 std::expected<bool, Error> Window::is_visible() const {
-  return on_window(core_, [](WindowCore& core) -> std::expected<bool, Error> {
+  return read_window(core_, [](WindowCore& core) {
     return gtk_widget_get_visible(GTK_WIDGET(core.window.get())) != FALSE;
   });
+}
+
+std::expected<bool, Error> Window::is_enabled() const {
+  return read_window(core_, [](WindowCore& core) {
+    return gtk_widget_get_sensitive(GTK_WIDGET(core.window.get())) != FALSE;
+  });
+}
+
+std::expected<bool, Error> Window::is_always_on_top() const {
+  return read_window(core_,
+                     [](WindowCore& core) { return has_state(core, GDK_WINDOW_STATE_ABOVE); });
 }
 
 std::expected<void, Error> Window::show() const {
@@ -354,6 +516,67 @@ std::expected<void, Error> Window::close() const {
     return {};
   });
 }
+
+std::expected<PhysicalPosition, Error> Window::webview_position() const {
+  return read_window(core_, [](WindowCore& core) {
+    GtkAllocation area{};
+    gtk_widget_get_allocation(GTK_WIDGET(core.webview.get()), &area);
+    const int scale = scale_of(core);
+    return PhysicalPosition{area.x * scale, area.y * scale};
+  });
+}
+
+std::expected<PhysicalSize, Error> Window::webview_size() const {
+  return read_window(core_, [](WindowCore& core) {
+    GtkAllocation area{};
+    gtk_widget_get_allocation(GTK_WIDGET(core.webview.get()), &area);
+    const int scale = scale_of(core);
+    return PhysicalSize{area.width * scale, area.height * scale};
+  });
+}
+
+std::expected<bool, Error> Window::is_devtools_open() const {
+  return read_window(core_, [](WindowCore& core) {
+    return webkit_web_inspector_get_web_view(inspector_of(core)) != nullptr;
+  });
+}
+
+std::expected<void, Error> Window::open_devtools() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    // The inspector needs WebKit's developer extras; they stay on once it has been asked for.
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(core.webview.get()),
+                                                TRUE);
+    webkit_web_inspector_show(inspector_of(core));
+    return {};
+  });
+}
+
+std::expected<void, Error> Window::close_devtools() const {
+  return on_window(core_, [](WindowCore& core) -> std::expected<void, Error> {
+    webkit_web_inspector_close(inspector_of(core));
+    return {};
+  });
+}
+
+std::expected<std::uint64_t, Error> Window::listen_page_event(std::string event,
+                                                              std::uint64_t handler) const {
+  return read_window(core_, [event = std::move(event), handler](WindowCore& core) mutable {
+    const std::uint64_t id = core.next_event_id++;
+    core.listeners.push_back(PageListener{id, std::move(event), handler});
+    return id;
+  });
+}
+
+std::expected<void, Error> Window::unlisten_page_event(std::string event, std::uint64_t id) const {
+  return on_window(
+      core_, [event = std::move(event), id](WindowCore& core) -> std::expected<void, Error> {
+        std::erase_if(core.listeners,
+                      [&](const PageListener& l) { return l.event_id == id && l.event == event; });
+        return {};
+      });
+}
+
+ResourceTable& Window::resources() const { return core_->resources; }
 
 std::expected<void, Error> Window::with_webview(std::function<void(WebKitWebView*)> step) const {
   return on_window(core_, [step = std::move(step)](WindowCore& core) -> std::expected<void, Error> {

@@ -51,8 +51,11 @@ OWN_PAGE_CALLS = [
     (["plugin:app|supports_multiple_windows", {}], {"ok": True}),
     (["plugin:app|register_listener", {"event": "x", "handler": 1}], {"ok": None}),
     # Granted stock areas that answer nothing yet.
-    (["plugin:path|join", {}], {"err": "Command join not found"}),
-    (["plugin:window|title", {}], {"err": "Command title not found"}),
+    (["plugin:menu|new", {}], {"err": "Command new not found"}),
+    (["plugin:tray|new", {}], {"err": "Command new not found"}),
+    # A granted area's command reached with its arguments wrong.
+    (["plugin:path|join", {}], {"err": "invalid args `paths` for command `plugin:path|join`: "
+                                       "command plugin:path|join missing required key paths"}),
 ]
 
 

@@ -17,9 +17,13 @@ class Args {
   Args(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
   explicit Args(const Invoke& call) : Args(call.command, call.payload) {}
 
+  // Absent: an error; null is a value here.
+  std::expected<Json, std::string> required_value(std::string_view key) const;
   // Absent or null: an error.
   std::expected<std::string, std::string> required_text(std::string_view key) const;
   std::expected<std::uint64_t, std::string> required_u64(std::string_view key) const;
+  // Every JSON number, converted to the nearest representable value.
+  std::expected<double, std::string> required_f64(std::string_view key) const;
   // Absent or null: nothing.
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
   // Every JSON number, converted to the nearest representable value.

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "vumak/shell/error.h"
 #include "vumak/shell/icon.h"
+#include "vumak/shell/monitor.h"
+#include "vumak/shell/resources.h"
 
 namespace vumak::shell {
 
@@ -49,6 +52,8 @@ struct LogicalSize {
   double width = 0;
   double height = 0;
 };
+
+enum class Theme : std::uint8_t { Light, Dark };
 
 class WindowBuilder {
  public:
@@ -95,8 +100,32 @@ class Window {
   // The webview's current address.
   std::expected<std::string, Error> url() const;
   std::expected<std::string, Error> title() const;
+  // Sizes and positions in physical pixels as the window manager reports them: the inner
+  // ones of the window's own area, the outer ones with the frame the window manager adds.
+  std::expected<PhysicalSize, Error> inner_size() const;
+  std::expected<PhysicalSize, Error> outer_size() const;
+  std::expected<PhysicalPosition, Error> inner_position() const;
+  std::expected<PhysicalPosition, Error> outer_position() const;
+  std::expected<double, Error> scale_factor() const;
+  // The monitor that holds most of the window; none before the window is shown.
+  std::expected<std::optional<Monitor>, Error> current_monitor() const;
+  // GTK's dark-theme preference.
+  std::expected<Theme, Error> theme() const;
+
+  std::expected<bool, Error> is_fullscreen() const;
+  std::expected<bool, Error> is_minimized() const;
   std::expected<bool, Error> is_maximized() const;
+  std::expected<bool, Error> is_focused() const;
+  std::expected<bool, Error> is_decorated() const;
+  std::expected<bool, Error> is_resizable() const;
+  // GTK lets the window manager maximise exactly the resizable windows, and offers no way to
+  // keep a window from being minimised.
+  std::expected<bool, Error> is_maximizable() const;
+  std::expected<bool, Error> is_minimizable() const;
+  std::expected<bool, Error> is_closable() const;
   std::expected<bool, Error> is_visible() const;
+  std::expected<bool, Error> is_enabled() const;
+  std::expected<bool, Error> is_always_on_top() const;
 
   std::expected<void, Error> show() const;
   std::expected<void, Error> hide() const;
@@ -111,8 +140,24 @@ class Window {
   std::expected<void, Error> center() const;
   std::expected<void, Error> close() const;
 
+  // The webview inside the window: its place in the window's area and its size.
+  std::expected<PhysicalPosition, Error> webview_position() const;
+  std::expected<PhysicalSize, Error> webview_size() const;
+  // WebKit's inspector of the webview.
+  std::expected<bool, Error> is_devtools_open() const;
+  std::expected<void, Error> open_devtools() const;
+  std::expected<void, Error> close_devtools() const;
+
   // Runs `step` with the native webview on the main thread.
   std::expected<void, Error> with_webview(std::function<void(WebKitWebView*)> step) const;
+
+  // The page's event handlers (the page API's ids) of the current document: an event sent to
+  // the window reaches them until the document goes. The id answered names the registration.
+  std::expected<std::uint64_t, Error> listen_page_event(std::string event,
+                                                        std::uint64_t handler) const;
+  std::expected<void, Error> unlisten_page_event(std::string event, std::uint64_t id) const;
+  // What the current document holds by number.
+  ResourceTable& resources() const;
 
   void on_event(WindowEventHandler handler) const;
 

@@ -1,0 +1,42 @@
+// What the stock areas share: the window or webview a call names, and the shapes in which
+// pages receive sizes, positions and monitors.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vumak/shell/app.h"
+#include "vumak/shell/args.h"
+#include "vumak/shell/channel.h"
+#include "vumak/shell/stock.h"
+
+namespace vumak::shell::stock {
+
+// The window labelled by the call's `label` argument, or the calling window without one.
+// `kind` names what the label names in the error text ("window" or "webview").
+std::expected<Window, std::string> target_window(const Invoke& call,
+                                                 std::string_view kind = "window");
+
+Json size_json(PhysicalSize size);
+Json position_json(PhysicalPosition position);
+Json monitor_json(const Monitor& monitor);
+Json monitor_json(const std::optional<Monitor>& monitor);  // null for none
+
+// A shell result as an answer: the value as JSON, or the failure's text.
+template <class T, class F>
+StockAnswer answer(std::expected<T, Error> result, F&& to_json) {
+  if (!result) return std::unexpected(std::move(result.error().message));
+  return std::forward<F>(to_json)(std::move(*result));
+}
+template <class T>
+StockAnswer answer(std::expected<T, Error> result) {
+  return answer(std::move(result), [](T value) { return Json(std::move(value)); });
+}
+inline StockAnswer answer(std::expected<void, Error> result) {
+  if (!result) return std::unexpected(std::move(result.error().message));
+  return Json(nullptr);
+}
+
+}  // namespace vumak::shell::stock
