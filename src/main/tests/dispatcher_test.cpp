@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vumak/context/permission_manifest.h"
+#include "vumak/shell/stock.h"
 #include "vumak/url/url.h"
 
 namespace vumak::app {
@@ -22,6 +23,33 @@ TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
         std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(), row.name),
         context::app_acl_commands.end())
         << row.name;
+  }
+}
+
+// Every stock key the grant table admits reaches a body of the shell's table; only the menu
+// and tray areas wait for theirs (they answer "Command X not found" until then).
+TEST(Dispatcher, EveryGrantedStockCommandHasABody) {
+  const context::AccessTables access = context::build_access_tables();
+  std::size_t stock_keys = 0;
+  for (const auto& [key, entries] : access.grants) {
+    if (!key.starts_with(shell::stock_command_prefix)) continue;
+    ++stock_keys;
+    const std::string_view name = std::string_view(key).substr(shell::stock_command_prefix.size());
+    const std::size_t bar = name.find('|');
+    ASSERT_NE(bar, std::string_view::npos) << key;
+    const std::string_view area = name.substr(0, bar);
+    const shell::StockRow* row = shell::find_stock_command(area, name.substr(bar + 1));
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_TRUE(row->in_default_set) << key;
+    const bool waiting = area == "menu" || area == "tray";
+    EXPECT_EQ(row->handler == &shell::stock::not_built_yet, waiting) << key;
+    EXPECT_NE(row->handler, nullptr) << key;
+  }
+  EXPECT_EQ(stock_keys, 92u);
+  // And the other way: what the table serves is granted, nothing else of it is.
+  for (const shell::StockRow& row : shell::stock_table) {
+    const std::string key = shell::stock_command_name(row.area, row.command);
+    EXPECT_EQ(access.grants.contains(key), row.in_default_set) << key;
   }
 }
 

@@ -16,6 +16,10 @@ std::expected<Window, std::string> target_window(const Invoke& call, std::string
   return *call.window;
 }
 
+std::string unknown_resource_text(std::uint64_t id) {
+  return "unknown resource id: " + std::to_string(id);
+}
+
 Json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
 
 Json position_json(PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }

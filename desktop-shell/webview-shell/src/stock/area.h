@@ -19,6 +19,9 @@ namespace vumak::shell::stock {
 std::expected<Window, std::string> target_window(const Invoke& call,
                                                  std::string_view kind = "window");
 
+// "unknown resource id: " + id.
+std::string unknown_resource_text(std::uint64_t id);
+
 Json size_json(PhysicalSize size);
 Json position_json(PhysicalPosition position);
 Json monitor_json(const Monitor& monitor);

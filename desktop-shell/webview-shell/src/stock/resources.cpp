@@ -1,8 +1,14 @@
-// The resources area (body follows).
+// The resources area: a page lets go of what it holds by number.
 #include "area.h"
 
 namespace vumak::shell::stock::resources {
 
-StockAnswer close(Invoke& call) { return not_built_yet(call); }
+StockAnswer close(Invoke& call) {
+  auto rid = Args(call).required_u64("rid");
+  if (!rid) return std::unexpected(rid.error());
+  if (!call.window) return std::unexpected(std::string("the call comes from no webview"));
+  if (!call.window->resources().close(*rid)) return std::unexpected(unknown_resource_text(*rid));
+  return Json(nullptr);
+}
 
 }  // namespace vumak::shell::stock::resources

@@ -13,6 +13,7 @@ enum class ErrorKind : std::uint8_t {
   WindowClosed,    // the window behind a handle is gone
   Setup,           // the setup hook failed
   Operation,       // a window or webview operation failed
+  Image,           // an image could not be made, read or decoded
 };
 
 struct Error {
