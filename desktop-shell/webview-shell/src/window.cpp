@@ -98,6 +98,28 @@ bool has_state(WindowCore& core, GdkWindowState state) {
   return native != nullptr && (gdk_window_get_state(native) & state) != 0;
 }
 
+// Whether the window manager lists `state` in the window's _NET_WM_STATE: GDK keeps no state
+// for a window that the window manager keeps above the others.
+bool wm_state_has(WindowCore& core, const char* state) {
+  GdkWindow* native = native_of(core);
+  if (native == nullptr) return false;
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(native, gdk_atom_intern_static_string("_NET_WM_STATE"),
+                        gdk_atom_intern_static_string("ATOM"), 0, 64, FALSE, &type, &format,
+                        &length, &data))
+    return false;
+  // GDK hands ATOM lists over as its own atoms.
+  const GdkAtom wanted = gdk_atom_intern(state, FALSE);
+  const auto* atoms = reinterpret_cast<const GdkAtom*>(data);
+  const std::size_t count = static_cast<std::size_t>(length) / sizeof(GdkAtom);
+  const bool found = std::find(atoms, atoms + count, wanted) != atoms + count;
+  g_free(data);
+  return found;
+}
+
 WebKitWebInspector* inspector_of(WindowCore& core) {
   return webkit_web_view_get_inspector(core.webview.get());
 }
@@ -407,8 +429,9 @@ std::expected<bool, Error> Window::is_enabled() const {
 }
 
 std::expected<bool, Error> Window::is_always_on_top() const {
-  return read_window(core_,
-                     [](WindowCore& core) { return has_state(core, GDK_WINDOW_STATE_ABOVE); });
+  return read_window(core_, [](WindowCore& core) {
+    return has_state(core, GDK_WINDOW_STATE_ABOVE) || wm_state_has(core, "_NET_WM_STATE_ABOVE");
+  });
 }
 
 std::expected<void, Error> Window::show() const {
