@@ -15,7 +15,7 @@ WINDOWS = os.path.join(os.path.dirname(HERE), "windows")
 sys.path.insert(0, WINDOWS)
 sys.path.insert(0, os.path.dirname(HERE))
 from harness import APP_IDENTIFIER, run_suite, wait_until, _x  # noqa: E402
-from support import WindowsCase, active_window, placement, window_id  # noqa: E402
+from support import WindowsCase, driver_address, placement, window_id  # noqa: E402
 
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 LIMIT = "is outside 1x1 to 16384x16384"
@@ -36,8 +36,9 @@ def png(width, height, rgba):
         return (struct.pack("!I", len(data)) + kind + data
                 + struct.pack("!I", zlib.crc32(kind + data) & 0xFFFFFFFF))
     rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack("!IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    header = struct.pack("!IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8 bits, RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
 
 
 def frame_extents(wid):
@@ -253,7 +254,7 @@ class FurtherWindows(StockCase):
 
     def test_a_window_with_the_default_label_is_refused_every_stock_call(self):
         program, _ = self.start()
-        answer, wid = self.open_window(program, {"url": self.driver_url("default")})
+        answer, wid = self.open_window(program, {"url": driver_address("default")})
         self.assertEqual(answer, ok(None))
         self.driver.ready("default")
         commands = [
@@ -279,12 +280,8 @@ class FurtherWindows(StockCase):
         answers = self.run_in("default", *[[c, {}] for c in commands])
         self.assertEqual(dict(zip(commands, answers)),
                          {c: err("Command %s not allowed by ACL" % c) for c in commands})
-        self.assertEqual(program.net_wm_state(program.window()) & MAXIMIZED, MAXIMIZED)
-
-    @staticmethod
-    def driver_url(name):
-        from support import driver_address
-        return driver_address(name)
+        # The refused maximise toggle left the window as it was.
+        self.assertEqual(program.net_wm_state(wid) & MAXIMIZED, set())
 
 
 class Images(StockCase):
@@ -375,7 +372,7 @@ class Paths(StockCase):
         os.makedirs(config)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
             f.write('XDG_DOWNLOAD_DIR="$HOME/Down loads"\nXDG_MUSIC_DIR="/srv/music"\n')
-        program = self.launch(args=[self.driver_url()], home=home,
+        program = self.launch(args=[driver_address("main")], home=home,
                               env={"XDG_CONFIG_HOME": config})
         self.driver.ready("main")
         program.window()
@@ -409,20 +406,16 @@ class Paths(StockCase):
         rules = self.js("main", """
           const p = window.__VK_SHELL__.path;
           return [await p.join('a', '', '../b/', 'c'), await p.resolve('x', '../y'),
-                  await p.resolve('/r', 's'), await p.normalize(''), await p.normalize('/../a//b/'),
-                  await p.dirname('/a/b/'), await p.extname('f.tar.gz'), await p.basename('/a/b.js', '.js'),
-                  await p.basename('/a/.js', '.js'), await p.isAbsolute('a/b'), await p.appCacheDir(),
-                  p.sep];""")
+                  await p.resolve('/r', 's'), await p.normalize(''),
+                  await p.normalize('/../a//b/'), await p.dirname('/a/b/'),
+                  await p.extname('f.tar.gz'), await p.basename('/a/b.js', '.js'),
+                  await p.basename('/a/.js', '.js'), await p.isAbsolute('a/b'),
+                  await p.appCacheDir(), p.sep];""")
         self.assertEqual(rules, ok(["b/c", here + "/y", "/r/s", ".", "/a/b/", "/a", ".gz", "b",
                                     ".js", False, home.home + "/.cache/" + APP_IDENTIFIER, "/"]))
         self.assertEqual(self.ask("main", "plugin:path|dirname"),
                          err("invalid args `path` for command `plugin:path|dirname`: command "
                              "plugin:path|dirname missing required key path"))
-
-    @staticmethod
-    def driver_url():
-        from support import driver_address
-        return driver_address("main")
 
 
 if __name__ == "__main__":
