@@ -68,7 +68,7 @@ TEST(StockTable, ABodyAnswersThroughTheRunner) {
   EXPECT_EQ(run("app", "shell_version").value(), "1.0.0");
   // Without a calling window the window area has nothing to work on.
   EXPECT_EQ(run("window", "title").error(), "the call comes from no window");
-  EXPECT_EQ(run("image", "size", {{"rid", 1}}).error(), "the call comes from no webview");
+  EXPECT_EQ(run("image", "size", {{"rid", 1}}).error(), "the call comes from no window");
 }
 
 TEST(PathArea, ArgumentErrorsNameTheirKey) {

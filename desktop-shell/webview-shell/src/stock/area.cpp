@@ -2,6 +2,11 @@
 
 namespace vumak::shell::stock {
 
+std::expected<Window, std::string> calling_window(const Invoke& call) {
+  if (!call.window) return std::unexpected(std::string("the call comes from no window"));
+  return *call.window;
+}
+
 std::expected<Window, std::string> target_window(const Invoke& call, std::string_view kind) {
   const Args args(call);
   auto label = args.optional_text("label");
@@ -12,8 +17,7 @@ std::expected<Window, std::string> target_window(const Invoke& call, std::string
     if (!named) return std::unexpected(std::string(kind) + " not found: " + **label);
     return *named;
   }
-  if (!call.window) return std::unexpected(std::string("the call comes from no window"));
-  return *call.window;
+  return calling_window(call);
 }
 
 std::string unknown_resource_text(std::uint64_t id) {

@@ -2,7 +2,9 @@
 // pages receive sizes, positions and monitors.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,8 @@
 
 namespace vumak::shell::stock {
 
+// The window whose webview made the call.
+std::expected<Window, std::string> calling_window(const Invoke& call);
 // The window labelled by the call's `label` argument, or the calling window without one.
 // `kind` names what the label names in the error text ("window" or "webview").
 std::expected<Window, std::string> target_window(const Invoke& call,

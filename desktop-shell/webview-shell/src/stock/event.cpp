@@ -32,11 +32,6 @@ std::expected<Json, std::string> payload_of(const Args& args) {
   return payload->value_or(Json(nullptr));
 }
 
-std::expected<Window, std::string> calling_window(const Invoke& call) {
-  if (!call.window) return std::unexpected(std::string("the call comes from no window"));
-  return *call.window;
-}
-
 }  // namespace
 
 StockAnswer listen(Invoke& call) {

@@ -25,8 +25,9 @@ std::expected<std::vector<std::uint8_t>, std::string> byte_list(const Args& args
 }
 
 std::expected<ResourceTable*, std::string> table_of(const Invoke& call) {
-  if (!call.window) return std::unexpected(std::string("the call comes from no webview"));
-  return &call.window->resources();
+  auto window = calling_window(call);
+  if (!window) return std::unexpected(window.error());
+  return &window->resources();
 }
 
 StockAnswer keep(const Invoke& call, std::expected<Image, Error> image) {

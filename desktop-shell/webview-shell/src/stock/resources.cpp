@@ -6,8 +6,9 @@ namespace vumak::shell::stock::resources {
 StockAnswer close(Invoke& call) {
   auto rid = Args(call).required_u64("rid");
   if (!rid) return std::unexpected(rid.error());
-  if (!call.window) return std::unexpected(std::string("the call comes from no webview"));
-  if (!call.window->resources().close(*rid)) return std::unexpected(unknown_resource_text(*rid));
+  auto window = calling_window(call);
+  if (!window) return std::unexpected(window.error());
+  if (!window->resources().close(*rid)) return std::unexpected(unknown_resource_text(*rid));
   return Json(nullptr);
 }
 
