@@ -6,8 +6,10 @@
 option(VUMAK_SANITIZE "Build every target with ASan and UBSan" OFF)
 option(VUMAK_FUZZ "Build the libFuzzer targets (clang)" OFF)
 
-set(vumak_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined
-                     -fno-omit-frame-pointer)
+# No vptr check: WebKit's libraries, built without RTTI, call the program's instrumented copies
+# of libstdc++'s templates (shared_ptr's release), whose check then fails on WebKit's objects.
+set(vumak_sanitizers -fsanitize=address,undefined -fno-sanitize=vptr
+                     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 if(VUMAK_SANITIZE)
   add_compile_options(${vumak_sanitizers})

@@ -25,6 +25,19 @@ void run(std::string_view value, Url& url, State state) {
   (void)vumak::url::parse_with_override(value, url, state);
 }
 
+// The search and hash setters: the empty value removes the component.
+void set_query_or_fragment(Url& url, std::optional<std::string>& component, char lead,
+                           State state, std::string_view value) {
+  if (value.empty()) {
+    component.reset();
+    strip_trailing_spaces_from_opaque_path(url);
+    return;
+  }
+  if (value.front() == lead) value.remove_prefix(1);
+  component.emplace();
+  run(value, url, state);
+}
+
 // The setters' own steps around the parser, in the order of the URL API.
 void set(Url& url, std::uint8_t which, std::string_view value) {
   switch (which % 9) {
@@ -57,24 +70,10 @@ void set(Url& url, std::uint8_t which, std::string_view value) {
       run(value, url, State::PathStart);
       break;
     case 7:
-      if (value.empty()) {
-        url.query.reset();
-        strip_trailing_spaces_from_opaque_path(url);
-        break;
-      }
-      if (value.front() == '?') value.remove_prefix(1);
-      url.query.emplace();
-      run(value, url, State::Query);
+      set_query_or_fragment(url, url.query, '?', State::Query, value);
       break;
     case 8:
-      if (value.empty()) {
-        url.fragment.reset();
-        strip_trailing_spaces_from_opaque_path(url);
-        break;
-      }
-      if (value.front() == '#') value.remove_prefix(1);
-      url.fragment.emplace();
-      run(value, url, State::Fragment);
+      set_query_or_fragment(url, url.fragment, '#', State::Fragment, value);
       break;
   }
 }
