@@ -12,9 +12,9 @@ using vumak::url::UrlPatternResult;
 bool same(const std::optional<UrlPatternResult>& a, const std::optional<UrlPatternResult>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
-  return a->protocol == b->protocol && a->username == b->username &&
-         a->password == b->password && a->hostname == b->hostname && a->port == b->port &&
-         a->pathname == b->pathname && a->search == b->search && a->hash == b->hash;
+  return a->protocol == b->protocol && a->username == b->username && a->password == b->password &&
+         a->hostname == b->hostname && a->port == b->port && a->pathname == b->pathname &&
+         a->search == b->search && a->hash == b->hash;
 }
 
 }  // namespace
@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lines = vumak::fuzz::pieces(input, 3);
   const std::optional<std::string_view> base =
       flags & 1 ? std::optional<std::string_view>(lines[1]) : std::nullopt;
-  const auto pattern =
-      UrlPattern::create(lines[0], base, {.ignore_case = (flags & 2) != 0});
+  const auto pattern = UrlPattern::create(lines[0], base, {.ignore_case = (flags & 2) != 0});
   if (!pattern) {
     VUMAK_FUZZ_CHECK(!pattern.error().empty());
     return 0;

@@ -26,8 +26,8 @@ void run(std::string_view value, Url& url, State state) {
 }
 
 // The search and hash setters: the empty value removes the component.
-void set_query_or_fragment(Url& url, std::optional<std::string>& component, char lead,
-                           State state, std::string_view value) {
+void set_query_or_fragment(Url& url, std::optional<std::string>& component, char lead, State state,
+                           std::string_view value) {
   if (value.empty()) {
     component.reset();
     strip_trailing_spaces_from_opaque_path(url);

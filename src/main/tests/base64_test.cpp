@@ -1,11 +1,12 @@
 #include "base64.h"
-#include "base64_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base64_encoder.h"
 
 namespace vumak::app {
 namespace {

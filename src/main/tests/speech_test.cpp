@@ -87,8 +87,7 @@ TEST(SpeechText, NulCharactersAreDroppedBeforeTheCut) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(spoken_text(c.text), c.spoken) << testing::PrintToString(c.text);
-    EXPECT_EQ(is_blank_speech_text(spoken_text(c.text)), c.blank)
-        << testing::PrintToString(c.text);
+    EXPECT_EQ(is_blank_speech_text(spoken_text(c.text)), c.blank) << testing::PrintToString(c.text);
   }
 }
 

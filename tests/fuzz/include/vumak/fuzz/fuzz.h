@@ -10,12 +10,12 @@
 #include <vector>
 
 // The fuzzer reports the input of any abort as a crash.
-#define VUMAK_FUZZ_CHECK(condition)                                                  \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
+#define VUMAK_FUZZ_CHECK(condition)                                                         \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                  \
-    }                                                                                \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (false)
 
 namespace vumak::fuzz {
