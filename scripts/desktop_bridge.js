@@ -19,6 +19,7 @@
   var URLCtor = window.URL;
   var slice = String.prototype.slice;
   var trim = String.prototype.trim;
+  var charCodeAt = String.prototype.charCodeAt;
 
   var nativeTtsProbed = false;
   var nativeTtsAvailable = false;
@@ -33,6 +34,28 @@
     } catch (e) {
       return null;
     }
+  }
+
+  // A command whose answer the bridge does not use; its failure ("no tts backend", say) is
+  // the bridge's own and must not reach the page as an unhandled rejection.
+  function invokeQuietly(cmd, args) {
+    var pending = invoke(cmd, args);
+    try {
+      if (pending && typeof pending.then === "function") pending.then(null, function () {});
+    } catch (e) {
+      // Nothing to observe either way.
+    }
+  }
+
+  // The first MAX_TEXT UTF-16 units, one fewer when the cut would split a surrogate pair.
+  function cutText(text) {
+    var end = MAX_TEXT;
+    if (text.length > end) {
+      var last = charCodeAt.call(text, end - 1);
+      var next = charCodeAt.call(text, end);
+      if (last >= 0xd800 && last <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) end -= 1;
+    }
+    return slice.call(text, 0, end);
   }
 
   // At most one tts_available per document; a probe still unanswered counts as false.
@@ -69,12 +92,12 @@
   }
 
   function speak(data) {
-    var text = typeof data.text === "string" ? trim.call(slice.call(data.text, 0, MAX_TEXT)) : "";
+    var text = typeof data.text === "string" ? trim.call(cutText(data.text)) : "";
     if (!text) return;
     var lang = typeof data.lang === "string" ? data.lang : "fa-IR";
     var rate = typeof data.rate === "number" && data.rate > 0 && data.rate <= 2 ? data.rate : 1.0;
     probeNativeTts().then(function (available) {
-      if (available) invoke("tts_speak", { text: text, lang: lang, rate: rate });
+      if (available) invokeQuietly("tts_speak", { text: text, lang: lang, rate: rate });
     });
   }
 
@@ -101,7 +124,7 @@
           speak(data);
           break;
         case "vumak.tts.stop":
-          if (nativeTtsAvailable) invoke("tts_stop", {});
+          if (nativeTtsAvailable) invokeQuietly("tts_stop", {});
           break;
         case "vumak.tts.ping":
           ping(event);

@@ -45,6 +45,13 @@ std::string_view cut_speech_text(std::string_view text) {
   return text::first_scalars(text, max_speech_chars);
 }
 
+std::string spoken_text(std::string_view text) {
+  std::string kept(text);
+  std::erase(kept, '\0');
+  kept.resize(cut_speech_text(kept).size());
+  return kept;
+}
+
 bool is_blank_speech_text(std::string_view cut_text) {
   return text::trim_white_space(cut_text).empty();
 }
@@ -67,7 +74,9 @@ std::vector<std::string> speech_arguments(std::string_view text,
     args.emplace_back("-l");
     args.emplace_back(speech_language_code(*lang));
   }
-  args.emplace_back(cut_speech_text(text));
+  std::string spoken = spoken_text(text);
+  if (spoken.starts_with('-')) args.emplace_back("--");
+  args.push_back(std::move(spoken));
   return args;
 }
 
@@ -84,7 +93,7 @@ std::expected<nlohmann::json, std::string> tts_speak(std::string_view text,
                                                      float rate) {
   auto program = find_spd_say();
   if (!program) return std::unexpected("no tts backend");
-  if (is_blank_speech_text(cut_speech_text(text))) return nullptr;
+  if (is_blank_speech_text(spoken_text(text))) return nullptr;
 
   cancel_speech();
   auto child = spawn_child({.program = *program,

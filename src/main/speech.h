@@ -24,6 +24,9 @@ std::optional<std::string> find_spd_say();
 // The first `max_speech_chars` scalar values of `text`.
 std::string_view cut_speech_text(std::string_view text);
 
+// The text as it is spoken: NUL characters dropped (an argument ends at a NUL), then cut.
+std::string spoken_text(std::string_view text);
+
 // Whether a cut text holds nothing but White_Space, so that nothing is run for it.
 bool is_blank_speech_text(std::string_view cut_text);
 
@@ -34,7 +37,8 @@ std::int32_t speech_rate_number(float rate);
 std::string_view speech_language_code(std::string_view lang);
 
 // The speaking child's arguments, without the program name: "-r" N, then "-l" L when
-// `lang` is given (even empty), then the cut, untrimmed text.
+// `lang` is given (even empty), then the spoken, untrimmed text, after a "--" when it begins
+// with "-" so that the client reads it as text and not as options.
 std::vector<std::string> speech_arguments(std::string_view text,
                                           const std::optional<std::string>& lang, float rate);
 

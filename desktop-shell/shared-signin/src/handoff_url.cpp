@@ -33,10 +33,12 @@ std::string next_path(std::string_view address) {
   if (start == std::string_view::npos) return "/";
   std::string path(rest.substr(start));
   if (path.front() != '/') path.insert(path.begin(), '/');
-  // "//host" would leave the origin.
-  std::size_t slashes = 0;
-  while (path.size() - slashes > 1 && path.compare(slashes, 2, "//") == 0) ++slashes;
-  path.erase(0, slashes);
+  // A browser drops tabs and line breaks anywhere in an address and reads "\" as "/", so
+  // "/\host" and "/<tab>/host" name another host just as "//host" does.
+  std::erase_if(path, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  std::size_t extra = 1;
+  while (extra < path.size() && (path[extra] == '/' || path[extra] == '\\')) ++extra;
+  path.erase(1, extra - 1);
   return path;
 }
 

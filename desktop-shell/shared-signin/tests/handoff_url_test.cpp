@@ -43,6 +43,13 @@ TEST(NextPath, Examples) {
       {"  \xE2\x80\x83https://host/p?x \n", "/p?x"},  // Unicode white space trimmed
       {"host/p", "/p"},
       {"a://b://c/d", "/c/d"},  // only the first "://" ends the scheme
+      // What a browser reads as the start of another host is dropped as "//" is.
+      {origin + "/\\evil.example/x", "/evil.example/x"},
+      {origin + "/\\/\\\\x", "/x"},
+      {origin + "/\t/evil.example", "/evil.example"},
+      {origin + "/\n\r/\t/evil.example/a\tb", "/evil.example/ab"},
+      {origin + "?x=\\y", "/?x=\\y"},
+      {"/\\", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(next_path(c.address), c.path) << c.address;
 }

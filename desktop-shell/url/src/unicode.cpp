@@ -90,21 +90,6 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-std::string to_valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  char32_t cp;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = decode_utf8(s, i, cp);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
+std::string to_valid_utf8(std::string_view s) { return url::detail::replace_invalid_utf8(s); }
 
 }  // namespace vumak::text

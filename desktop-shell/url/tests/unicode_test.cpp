@@ -33,7 +33,28 @@ TEST(UnicodeText, Utf8Validity) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_EQ(to_valid_utf8("a\xFFz"), "a\xEF\xBF\xBDz");
+}
+
+TEST(UnicodeText, InvalidUtf8IsReplacedAsTheEncodingStandardDecodes) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string_view bytes;
+    std::string valid;
+  } cases[] = {
+      {"a\xFFz", "a" + fffd + "z"},
+      // A lead byte and the continuation bytes that fit it are one maximal subpart.
+      {"\xEB\x8D\xD3\xC5\x97", fffd + fffd + "\xC5\x97"},
+      {"\xF0\x9F\x98", fffd},
+      {"\xF0\x9F\x98x", fffd + "x"},
+      {"\xC0\xAF", fffd + fffd},
+      {"\xED\xA0\x80", fffd + fffd + fffd},
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"\x80\x80", fffd + fffd},
+      {"plain \xD8\xA7", "plain \xD8\xA7"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+  }
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST(UrlPatternMatch, ParsedUrlMatchesAsItsSerialization) {
       "https://u:p@a.example.com:443/s/",
       "file:///P",
       "mailto:someone@example.com",
+      // Invalid UTF-8 reads as the URL parser reads it, one U+FFFD per maximal subpart.
+      "https://h/?a=\xEB\x8D\xD3\xC5\x97#hx",
   };
   for (const auto& p : patterns) {
     for (const char* s : urls) {
@@ -163,6 +165,7 @@ TEST(UrlPatternMatch, ParsedUrlMatchesAsItsSerialization) {
       ASSERT_EQ(from_url.has_value(), from_string.has_value()) << s;
       if (from_url) {
         EXPECT_EQ(from_url->pathname, from_string->pathname) << s;
+        EXPECT_EQ(from_url->search, from_string->search) << s;
       }
     }
   }

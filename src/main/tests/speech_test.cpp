@@ -70,6 +70,27 @@ TEST(SpeechText, CutCountsScalarValuesAndBlankTestTrims) {
   }
 }
 
+TEST(SpeechText, NulCharactersAreDroppedBeforeTheCut) {
+  const std::string nul(1, '\0');
+  const struct {
+    std::string text;
+    std::string spoken;
+    bool blank;
+  } cases[] = {
+      {"plain", "plain", false},
+      {"first" + nul + "second", "firstsecond", false},
+      {nul + nul + "x" + nul, "x", false},
+      {nul, "", true},
+      {nul + " " + nul + "\n", " \n", true},
+      {repeat(nul, 500) + repeat("c", 401), repeat("c", 400), false},
+      {repeat("c" + nul, 401), repeat("c", 400), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spoken_text(c.text), c.spoken) << testing::PrintToString(c.text);
+    EXPECT_EQ(is_blank_speech_text(spoken_text(c.text)), c.blank) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(SpeechArguments, VectorsForTextLanguageAndRate) {
   const std::optional<std::string> none;
   const struct {
@@ -86,8 +107,19 @@ TEST(SpeechArguments, VectorsForTextLanguageAndRate) {
       {"hi", "de", 0.0f, {"-r", "-90", "-l", "de", "hi"}},
       {"hi", "zh_Hant-TW", 1.0f, {"-r", "0", "-l", "zh", "hi"}},
       {" two words ", none, 1.255f, {"-r", "26", " two words "}},
-      {"-C", none, 1.0f, {"-r", "0", "-C"}},
       {repeat("b", 401), none, 1.0f, {"-r", "0", repeat("b", 400)}},
+      // A text that begins with "-" would be read as options: it comes after "--".
+      {"-C", none, 1.0f, {"-r", "0", "--", "-C"}},
+      {"- first item", "fa-IR", 1.0f, {"-r", "0", "-l", "fa", "--", "- first item"}},
+      {"-v", none, 0.5f, {"-r", "-50", "--", "-v"}},
+      {"--help", none, 1.0f, {"-r", "0", "--", "--help"}},
+      {"-", none, 1.0f, {"-r", "0", "--", "-"}},
+      {repeat("-", 401), none, 1.0f, {"-r", "0", "--", repeat("-", 400)}},
+      {" -e", none, 1.0f, {"-r", "0", " -e"}},
+      {"a-b", none, 1.0f, {"-r", "0", "a-b"}},
+      // NUL characters are dropped, so the rest is spoken and a hidden "-" is still seen.
+      {std::string("one\0two", 7), none, 1.0f, {"-r", "0", "onetwo"}},
+      {std::string("\0-e", 3), none, 1.0f, {"-r", "0", "--", "-e"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(speech_arguments(c.text, c.lang, c.rate), c.args) << c.text;
@@ -120,6 +152,27 @@ class SpeechClient : public testing::Test {
     std::ofstream(script) << "#!" << interpreter << "\n"
                           << "for a in \"$@\"; do printf '<%s>' \"$a\" >>'" << log().string()
                           << "'; done\necho >>'" << log().string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+
+  // A client that reads its arguments with the GNU option parser, as spd-say does, and
+  // records each call as its options in braces, then its text operands in angle brackets;
+  // "<invalid>" when the parser refuses the arguments.
+  void install_parsing_client() {
+    const auto script = dir_ / "spd-say";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+        << "log='" << log().string() << "'\n"
+        << "parsed=$(/usr/bin/getopt -q -n spd-say"
+        << " -o 'r:p:R:i:o:OI:l:t:Ly:c:k:m:sxeP:N:n:wSCvh'"
+        << " -l 'rate:,pitch:,pitch-range:,volume:,output-module:,list-output-modules,"
+        << "sound-icon:,language:,voice-type:,list-synthesis-voices,synthesis-voice:,"
+        << "character:,key:,punctuation-mode:,spelling,ssml,pipe-mode,priority:,"
+        << "application-name:,connection-name:,wait,stop,cancel,version,help'"
+        << " -- \"$@\") || { echo '<invalid>' >>\"$log\"; exit 1; }\n"
+        << "eval set -- \"$parsed\"\n"
+        << "while [ \"$1\" != -- ]; do printf '{%s}' \"$1\" >>\"$log\"; shift; done; shift\n"
+        << "for a in \"$@\"; do printf '<%s>' \"$a\" >>\"$log\"; done\necho >>\"$log\"\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
 
@@ -168,6 +221,8 @@ TEST_F(SpeechClient, SpeakCancelsThenSpeaksWithTheExactArguments) {
       {"salam", "fa-IR", 1.0f, "<-r><0><-l><fa><salam>"},
       {" two words ", std::nullopt, 0.125f, "<-r><-88>< two words >"},
       {"x", "-IR", 3.0f, "<-r><100><-l><><x>"},
+      {"- first item", "fa-IR", 1.0f, "<-r><0><-l><fa><--><- first item>"},
+      {std::string("cut\0here", 8), std::nullopt, 1.0f, "<-r><0><cuthere>"},
   };
   std::size_t expected = 0;
   for (const auto& c : cases) {
@@ -183,10 +238,24 @@ TEST_F(SpeechClient, SpeakCancelsThenSpeaksWithTheExactArguments) {
   }
 }
 
+TEST_F(SpeechClient, TextThatLooksLikeOptionsIsReadAsText) {
+  install_parsing_client();
+  // Without the "--" these would be an unknown option, the version, a cancel, a read of
+  // standard input and the help.
+  for (const std::string text : {"- first item", "-v", "-C", "-e", "--help", "-", "-r 5"}) {
+    ASSERT_TRUE(tts_speak(text, "fa-IR", 1.0f)) << text;
+    const auto lines = wait_for_calls(2);
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_EQ(lines[0], "{-C}");
+    EXPECT_EQ(lines[1], "{-r}{0}{-l}{fa}<" + text + ">");
+    std::filesystem::remove(log());
+  }
+}
+
 TEST_F(SpeechClient, BlankTextRunsNothingNotEvenTheCancel) {
   install_client();
-  for (const std::string& text :
-       {std::string(), std::string(" \n\t "), repeat(" ", 400) + "late word"}) {
+  for (const std::string& text : {std::string(), std::string(" \n\t "),
+                                  repeat(" ", 400) + "late word", std::string("\0 \0", 3)}) {
     auto answer = tts_speak(text, "fa", 1.0f);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, nullptr);

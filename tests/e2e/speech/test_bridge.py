@@ -65,6 +65,10 @@ class MessagesToCommands(SpeechPage):
         (speak(42), None),
         # 400 UTF-16 code units: 200 characters outside the BMP, then more.
         (speak("\U0001F600" * 250), spoken("\U0001F600" * 200)),
+        # A cut inside a surrogate pair keeps 399 units, never half a character.
+        (speak("a" + "\U0001F600" * 250), spoken("a" + "\U0001F600" * 199)),
+        (speak("a" * 399 + "\U0001F600"), spoken("a" * 399)),
+        (speak("a" * 398 + "\U0001F600b"), spoken("a" * 398 + "\U0001F600")),
         (speak("x", lang=""), spoken("x", "")),
         (speak("x", lang=7), spoken("x")),
         (speak("x", rate=2), spoken("x", rate=2)),
@@ -127,6 +131,35 @@ class SilentBridge(SpeechPage):
                 self.assertEqual(report["calls"], calls)
                 self.assertEqual(report["pongs"], [])
                 program.stop()
+
+
+class QuietFailures(SpeechPage):
+    """A failed tts_speak or tts_stop is the bridge's own: the page hears no rejection."""
+
+    CONTROL = {"unhandled": "the page's own"}
+
+    def test_rejected_speak_and_stop_reach_the_page_as_nothing(self):
+        plan = [{"post": [PING]}, {"post": [speak("hello")]}, {"post": [STOP]},
+                {"post": [speak("again"), STOP], "wait": 600}, self.CONTROL]
+        report, _ = self.run_plan(plan, api="mock", available="1", speak="reject")
+        self.assertEqual(report["calls"], [AVAILABLE, spoken("hello"), ["tts_stop", {}],
+                                           spoken("again"), ["tts_stop", {}]])
+        self.assertEqual(report["unhandled"], ["the page's own"])
+
+    def test_a_speech_client_that_cannot_start_is_not_heard_by_the_page(self):
+        # The only spd-say on PATH: `which` finds it, so speech is offered, but it cannot be
+        # started.
+        home = self.new_home(speech_client=False)
+        client = os.path.join(home.bin, "spd-say")
+        with open(client, "w") as f:
+            f.write("#!/nonexistent/interpreter\n")
+        os.chmod(client, 0o755)
+        plan = [{"post": [speak("hello")], "wait": 800},
+                {"invoke": [["tts_speak", {"text": "own call"}]]}, self.CONTROL]
+        report, _ = self.run_plan(plan, home=home)
+        self.assertEqual(len(report["answers"]), 1)
+        self.assertIn("No such file or directory", report["answers"][0].get("err", ""))
+        self.assertEqual(report["unhandled"], ["the page's own"])
 
 
 class TrustedOrigins(SpeechPage):
@@ -199,6 +232,13 @@ class ThroughTheShell(SpeechPage):
                      ["tts_speak", {"text": "a", "lang": 1}],
                      ["tts_speak", {"text": "a", "rate": "fast"}]]}, []),
         ({"invoke": [["tts_stop", {}], ["tts_available", {}]]}, [["-C"]]),
+        # Texts that the client would read as options come after "--"; NULs are dropped.
+        ({"post": [speak("- first item")]}, [["-C"], ["-r", "0", "-l", "fa", "--", "- first item"]]),
+        ({"post": [speak("-v", lang="en")]}, [["-C"], ["-r", "0", "-l", "en", "--", "-v"]]),
+        ({"invoke": [["tts_speak", {"text": "-e"}]]}, [["-C"], ["-r", "0", "--", "-e"]]),
+        ({"invoke": [["tts_speak", {"text": "-C", "rate": 2}]]}, [["-C"], ["-r", "100", "--", "-C"]]),
+        ({"post": [speak("cut\u0000here")]}, [["-C"], ["-r", "0", "-l", "fa", "cuthere"]]),
+        ({"invoke": [["tts_speak", {"text": "\u0000-x"}]]}, [["-C"], ["-r", "0", "--", "-x"]]),
     ]
 
     def test_speech_messages_run_spd_say_with_the_exact_arguments(self):
@@ -217,6 +257,7 @@ class ThroughTheShell(SpeechPage):
             invalid("lang", "invalid type: expected a string, found a number"),
             invalid("rate", "invalid type: expected a number, found a string"),
             {"ok": None}, {"ok": True},
+            {"ok": None}, {"ok": None}, {"ok": None},
         ])
 
     def test_without_spd_say_there_is_no_speech_and_no_pong(self):

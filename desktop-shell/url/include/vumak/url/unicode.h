@@ -26,7 +26,8 @@ std::string_view first_scalars(std::string_view s, std::size_t n);
 // ASCII-only lower-casing; every other byte unchanged.
 std::string ascii_lower(std::string_view s);
 
-// `s` with invalid UTF-8 sequences replaced by U+FFFD.
+// `s` with invalid UTF-8 replaced as the Encoding Standard's decoder does: each maximal invalid
+// subpart becomes one U+FFFD, just as the URL parser reads it.
 std::string to_valid_utf8(std::string_view s);
 
 }  // namespace vumak::text
