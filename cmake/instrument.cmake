@@ -13,6 +13,9 @@ set(vumak_sanitizers -fsanitize=address,undefined -fno-sanitize=vptr
 
 if(VUMAK_SANITIZE)
   add_compile_options(${vumak_sanitizers})
+  # g++'s null checks make a function's address no constant, so checks of tables of handlers
+  # that run at compile time give way to their run-time tests in this build.
+  add_compile_definitions(VUMAK_SANITIZED)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
