@@ -1,5 +1,5 @@
-// The self-update's own costs per chunk, apart from the channel: Base64 decoding into a
-// pre-sized buffer, the open-append-close of the decoded bytes, and the whole chunk body.
+// The self-update's own costs per chunk, apart from the channel: Base64 decoding, the
+// open-append-close of the decoded bytes, and the whole chunk body.
 // bytes_per_second is of Base64 text for decoding and the body, of file bytes for appends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -80,18 +80,6 @@ class ScratchTmpdir {
   fs::path root_;
   std::optional<std::string> old_;
 };
-
-void BM_DecodeBase64IntoBuffer(benchmark::State& state) {
-  const std::string& text = chunk_text();
-  std::vector<unsigned char> buffer(base64_decoded_capacity(text.size()));
-  for (auto _ : state) {
-    auto size = decode_base64_into(text, buffer.data());
-    benchmark::DoNotOptimize(size);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_DecodeBase64IntoBuffer);
 
 void BM_DecodeBase64(benchmark::State& state) {
   const std::string& text = chunk_text();
