@@ -12,9 +12,7 @@ Run from the checkout after a build (root, for the harness's network sandbox):
 
 import collections
 import os
-import signal
 import statistics
-import subprocess
 import sys
 import time
 
@@ -95,9 +93,7 @@ def measure(platform, args, env):
     RSS by mapping."""
     platform.clear_reports()
     started = time.time()
-    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    process = harness.start_group(args, env)
     try:
         report, = platform.wait_reports("startup", timeout=120)
         load_at = report["load_at_ms"] / 1000
@@ -119,23 +115,7 @@ def measure(platform, args, env):
             "size": (report["width"], report["height"]),
         }
     finally:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(20)
-        harness.wait_until(lambda: not any(p != process.pid for p in tree(process.pid)) and
-                           not group_alive(process.pid), 20, what="the run's helpers")
-
-
-def group_alive(pgid):
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[2]) == pgid and fields[0] != "Z":
-                return True
-    return False
+        harness.stop_group(process)
 
 
 def run_once(platform, args):
@@ -155,10 +135,7 @@ def median_counter(counters):
 
 def main():
     harness.require_environment()
-    bare = os.environ.get("VUMAK_BARE_WINDOW")
-    if not bare or not os.access(bare, os.X_OK):
-        print("SKIP: VUMAK_BARE_WINDOW names no program", file=sys.stderr)
-        sys.exit(harness.SKIP)
+    bare = harness.require_program("VUMAK_BARE_WINDOW")
     programs = {
         "program": [os.environ["VUMAK_PROGRAM"]],
         "bare window": [bare, harness.PANEL_URL],

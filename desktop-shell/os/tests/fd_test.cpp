@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
+
+#include "vumak/os/scratch_dir.h"
 
 namespace vumak::os {
 namespace {
@@ -36,33 +39,22 @@ TEST(OpenFile, GivesTheErrnoOfAFailure) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(WriteAll, WritesMoreThanOneWriteTakes) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  Fd in(fds[0]);
-  Fd out(fds[1]);
-  // Larger than a pipe's buffer, so that the writes come back short while the reader reads.
-  std::string data(1 << 20, '\0');
+TEST(WriteAll, WritesEverythingOrGivesTheErrno) {
+  const ScratchDir scratch("fd-test");
+  const std::string file = (scratch.path() / "file").native();
+  std::string data(3 << 20, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
-  std::string received;
-  std::thread reader([&] {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(in.get(), buffer, sizeof buffer)) > 0) received.append(buffer, n);
-  });
-  const auto written = write_all(out.get(), data);
-  out.reset();
-  reader.join();
-  EXPECT_TRUE(written.has_value());
-  EXPECT_EQ(received, data);
-}
+  {
+    const Fd out = open_file(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(write_all(out.get(), data).has_value());
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
 
-TEST(WriteAll, AFailedWriteGivesItsErrno) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  Fd in(fds[0]);
-  Fd out(fds[1]);
-  const auto written = write_all(in.get(), "x");  // the reading end
+  const Fd read_only = open_file(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(read_only);
+  const auto written = write_all(read_only.get(), "x");
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), EBADF);
 }

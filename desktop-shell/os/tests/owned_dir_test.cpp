@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "vumak/os/scratch_dir.h"
+
 namespace vumak::os {
 namespace {
 
@@ -15,15 +17,6 @@ using Kind = OwnedDirRefusal::Kind;
 
 class OwnedDir : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "owned-dir-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   static mode_t mode_of(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -37,7 +30,8 @@ class OwnedDir : public testing::Test {
     return dir;
   }
 
-  fs::path root_;
+  ScratchDir scratch_{"owned-dir-test"};
+  const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(OwnedDir, MakesTheFolderWithItsModeAndTheParentsWithTheUsualOne) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "vumak/os/scratch_dir.h"
+
 namespace vumak::signin {
 namespace {
 
@@ -73,16 +75,8 @@ TEST(SharedDir, FromEnvironment) {
 
 class OpenSharedDir : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "shared-dir-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  std::filesystem::path root_;
+  os::ScratchDir scratch_{"shared-dir-test"};
+  const std::filesystem::path& root_ = scratch_.path();
 };
 
 TEST_F(OpenSharedDir, RefusalsReadAsTheirCause) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "encode_base64.h"
+
 namespace vumak::app {
 namespace {
 
@@ -51,35 +53,12 @@ TEST(DecodeBase64, Cases) {
   }
 }
 
-std::string encode(const std::string& bytes) {
-  static constexpr char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned x = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift : {18, 12, 6, 0}) text += digits[(x >> shift) & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    unsigned x = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) x |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    text += digits[(x >> 18) & 63];
-    text += digits[(x >> 12) & 63];
-    text += rest == 2 ? digits[(x >> 6) & 63] : '=';
-    text += '=';
-  }
-  return text;
-}
-
 TEST(DecodeBase64, RoundTripsEverySizeWithAndWithoutLineBreaks) {
   std::mt19937 random(7);
   for (std::size_t size = 0; size <= 200; ++size) {
     std::string bytes(size, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
-    const std::string text = encode(bytes);
+    const std::string text = encode_base64(bytes);
     std::string wrapped;  // MIME style, with CR LF every 76 characters
     for (std::size_t i = 0; i < text.size(); i += 76) wrapped += text.substr(i, 76) + "\r\n";
     for (const std::string& t : {text, wrapped}) {

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "encode_base64.h"
+#include "vumak/os/scratch_dir.h"
+
 namespace vumak::app {
 namespace {
 namespace fs = std::filesystem;
@@ -122,18 +125,6 @@ TEST(InstallerLaunch, ByKind) {
 // Each test has its own TMPDIR, so its own download folder.
 class Update : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "vumak-update-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    tmpdir_.emplace("TMPDIR", root_.native());
-    folder_ = root_ / "vumak-update";
-  }
-  void TearDown() override {
-    tmpdir_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
   std::expected<json, std::string> begin(std::string_view name, std::uint64_t total = 0) {
     return vumak_update_begin(slot_, name, total);
@@ -146,23 +137,13 @@ class Update : public testing::Test {
   }
   // Sends `bytes` as one chunk.
   std::expected<json, std::string> send(std::string_view bytes) {
-    static constexpr char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char b : bytes) {
-      bits = bits << 8 | b;
-      count += 8;
-      while (count >= 6) text += digits[(bits >> (count -= 6)) & 63];
-    }
-    if (count > 0) text += digits[(bits << (6 - count)) & 63];
-    return chunk(text);
+    return chunk(encode_base64(bytes));
   }
 
-  fs::path root_;
-  fs::path folder_;
-  std::optional<ScopedEnv> tmpdir_;
+  os::ScratchDir scratch_{"vumak-update-test"};
+  const fs::path& root_ = scratch_.path();
+  const fs::path folder_ = root_ / "vumak-update";
+  ScopedEnv tmpdir_{"TMPDIR", root_.native()};
   DownloadSlot slot_;
   std::vector<UpdateProgress> events_;
   int launches_ = 0;
