@@ -127,9 +127,11 @@ std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std:
     DownloadSlotLock lock(slot);
     if (lock.poisoned()) return failure(state_poisoned);
     if (!slot.path) return failure(no_download_in_progress);
-    const os::Fd fd = os::open_file(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    const os::Fd fd =
+        os::open_file(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (!fd) return os_failure(errno);
-    if (auto written = os::write_all(fd.get(), *bytes); !written) return os_failure(written.error());
+    if (auto written = os::write_all(fd.get(), *bytes); !written)
+      return os_failure(written.error());
     slot.received += bytes->size();
     progress = {slot.received, slot.total, update_percent(slot.received, slot.total)};
   }

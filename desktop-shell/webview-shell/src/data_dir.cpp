@@ -34,8 +34,8 @@ std::optional<std::string> user_db_home() {
 }
 
 Error io_error(const std::filesystem::path& dir, int error) {
-  return Error{ErrorKind::DataDirectory, "cannot create the data directory " + dir.string() +
-                                             ": " + os::system_error_text(error)};
+  return Error{ErrorKind::DataDirectory, "cannot create the data directory " + dir.string() + ": " +
+                                             os::system_error_text(error)};
 }
 
 }  // namespace

@@ -125,7 +125,6 @@ TEST(InstallerLaunch, ByKind) {
 // Each test has its own TMPDIR, so its own download folder.
 class Update : public testing::Test {
  protected:
-
   std::expected<json, std::string> begin(std::string_view name, std::uint64_t total = 0) {
     return vumak_update_begin(slot_, name, total);
   }
