@@ -106,12 +106,19 @@ def measure(platform, args, env):
                 pss[name_of(pid)] += smaps_kib(pid, "Pss")
             except OSError:
                 pass  # ended meanwhile
+        mappings = rss_by_mapping(process.pid)
+        rss = smaps_kib(process.pid, "Rss") / 1024
+        # The window's surfaces: X shared memory, one segment per frame in flight. Whether a
+        # second one is held at the moment of measuring is a matter of GTK's timing, in either
+        # program, so the figures are also given without them.
+        surfaces = sum(v for k, v in mappings.items() if k.startswith("SYSV")) / 1024
         return {
             "load ms": (load_at - started) * 1000,
-            "UI RSS MiB": smaps_kib(process.pid, "Rss") / 1024,
+            "UI RSS MiB": rss,
+            "less surfaces": rss - surfaces,
             "tree PSS MiB": sum(pss.values()) / 1024,
             "pss": pss,
-            "mappings": rss_by_mapping(process.pid),
+            "mappings": mappings,
             "size": (report["width"], report["height"]),
         }
     finally:
@@ -156,22 +163,29 @@ def main():
         platform.close()
 
     sizes = {name: {r["size"] for r in runs} for name, runs in results.items()}
-    columns = ["load ms", "UI RSS MiB", "tree PSS MiB"]
+    columns = ["load ms", "UI RSS MiB", "less surfaces", "tree PSS MiB"]
     medians = {name: {c: statistics.median(r[c] for r in runs) for c in columns}
                for name, runs in results.items()}
     print("Medians of %d runs each, taken in turns after a warm-up pair; page sizes %s" % (
         ROUNDS, ", ".join("%s %s" % (n, sorted(s)) for n, s in sizes.items())))
-    print("%-14s" % "" + "".join("%14s" % c for c in columns))
+    print("%-14s" % "" + "".join("%15s" % c for c in columns))
     for name in programs:
-        print("%-14s" % name + "".join("%14.1f" % medians[name][c] for c in columns) +
+        print("%-14s" % name + "".join("%15.1f" % medians[name][c] for c in columns) +
               "   (load ms %s)" % ", ".join("%.0f" % r["load ms"] for r in results[name]))
     p, b = medians["program"], medians["bare window"]
     print()
-    print("program / bare: start-up %.3f (goal <= 1.05); UI RSS %+.1f MiB, %.3f (goal <= +10 MiB); "
-          "tree PSS %+.1f MiB, %.3f" % (
+    print("program / bare: start-up %.3f (goal <= 1.05); UI RSS %+.1f MiB, %.3f, without the "
+          "window surfaces %+.1f MiB (goal <= +10 MiB); tree PSS %+.1f MiB, %.3f" % (
               p["load ms"] / b["load ms"], p["UI RSS MiB"] - b["UI RSS MiB"],
-              p["UI RSS MiB"] / b["UI RSS MiB"], p["tree PSS MiB"] - b["tree PSS MiB"],
-              p["tree PSS MiB"] / b["tree PSS MiB"]))
+              p["UI RSS MiB"] / b["UI RSS MiB"], p["less surfaces"] - b["less surfaces"],
+              p["tree PSS MiB"] - b["tree PSS MiB"], p["tree PSS MiB"] / b["tree PSS MiB"]))
+    for name in programs:
+        # One surface holds the page's pixels, 4 bytes each.
+        doubled = sum(1 for r in results[name] if r["UI RSS MiB"] - r["less surfaces"] >
+                      1.5 * r["size"][0] * r["size"][1] * 4 / MIB)
+        if doubled:
+            print("  %s held a second window surface in %d of %d runs" % (
+                name, doubled, len(results[name])))
     if any(len(s) != 1 for s in sizes.values()) or sizes["program"] != sizes["bare window"]:
         print("note: the page sizes differ, so the memory figures are not of the same window")
 
