@@ -28,6 +28,23 @@ constexpr std::array<unsigned char, 256> make_values() {
 
 constexpr std::array<unsigned char, 256> values = make_values();
 
+// Each digit's value already shifted to its place in a group's 24 bits, so that a group of
+// four is the OR of four look-ups; anything that is not a digit sets the top bit.
+constexpr std::uint32_t not_a_digit = 1u << 31;
+
+template <int Shift>
+constexpr std::array<std::uint32_t, 256> make_placed() {
+  std::array<std::uint32_t, 256> placed{};
+  for (std::size_t c = 0; c < placed.size(); ++c)
+    placed[c] = values[c] < 64 ? std::uint32_t{values[c]} << Shift : not_a_digit;
+  return placed;
+}
+
+constexpr auto first = make_placed<18>();
+constexpr auto second = make_placed<12>();
+constexpr auto third = make_placed<6>();
+constexpr auto fourth = make_placed<0>();
+
 }  // namespace
 
 std::expected<std::vector<unsigned char>, std::string> decode_base64(std::string_view text) {
@@ -39,21 +56,22 @@ std::expected<std::vector<unsigned char>, std::string> decode_base64(std::string
   std::uint16_t accumulator = 0;
   int pending = 0;  // bits in the accumulator not yet written; 0 at a group boundary
 
+  unsigned char* bytes = out.data();
   while (i < n) {
-    // At a group boundary four digits give three bytes at once. The accumulator needs no
-    // update: at pending 0 none of its bits reach a later byte.
-    if (pending == 0 && n - i >= 4) {
-      const unsigned a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]],
-                     d = values[in[i + 3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
-        out[o] = static_cast<unsigned char>(group >> 16);
-        out[o + 1] = static_cast<unsigned char>(group >> 8);
-        out[o + 2] = static_cast<unsigned char>(group);
+    // At a group boundary, groups of four digits give three bytes each. The accumulator needs
+    // no update: at pending 0 none of its bits reach a later byte.
+    if (pending == 0) {
+      while (n - i >= 4) {
+        const std::uint32_t group =
+            first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
+        if (group & not_a_digit) break;
+        bytes[o] = static_cast<unsigned char>(group >> 16);
+        bytes[o + 1] = static_cast<unsigned char>(group >> 8);
+        bytes[o + 2] = static_cast<unsigned char>(group);
         o += 3;
         i += 4;
-        continue;
       }
+      if (i == n) break;
     }
     const unsigned char v = values[in[i++]];
     if (v < 64) {
@@ -62,7 +80,7 @@ std::expected<std::vector<unsigned char>, std::string> decode_base64(std::string
         pending += 6;
       } else {
         pending -= 2;
-        out[o++] = static_cast<unsigned char>(accumulator >> pending);
+        bytes[o++] = static_cast<unsigned char>(accumulator >> pending);
       }
     } else if (v == end) {
       break;  // it and everything after it are ignored
