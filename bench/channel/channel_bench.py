@@ -15,9 +15,7 @@ or by hand:
 """
 
 import os
-import signal
 import statistics
-import subprocess
 import sys
 import urllib.parse
 
@@ -31,35 +29,18 @@ ISOLATION = (("Cross-Origin-Opener-Policy", "same-origin"),
 ROUNDS = int(os.environ.get("VUMAK_BENCH_ROUNDS", "5"))
 
 
-def group_alive(pgid):
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[2]) == pgid and fields[0] != "Z":
-                return True
-    return False
-
-
 def run_page(platform, args):
     """The page's report from one fresh run of `args`, in a fresh home."""
     platform.clear_reports()
     home = harness.Home()
     env = home.env()
     env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
-    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    process = harness.start_group(args, env)
     try:
         report, = platform.wait_reports("bench", timeout=600)
     finally:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(20)
         # The webview's helpers too, before the next run starts its own.
-        harness.wait_until(lambda: not group_alive(process.pid), 20, what="the run's helpers")
+        harness.stop_group(process)
         home.remove()
     if "error" in report:
         raise SystemExit("bench page failed: %s" % report["error"])
@@ -94,10 +75,7 @@ def figures(report):
 
 def main():
     harness.require_environment()
-    bare = os.environ.get("VUMAK_BARE_HANDLER")
-    if not bare or not os.access(bare, os.X_OK):
-        print("SKIP: VUMAK_BARE_HANDLER names no program", file=sys.stderr)
-        sys.exit(harness.SKIP)
+    bare = harness.require_program("VUMAK_BARE_HANDLER")
     platform = harness.Platform()
     with open(os.path.join(HERE, "bench.html"), "rb") as f:
         page = ("text/html; charset=utf-8", f.read(), ISOLATION)

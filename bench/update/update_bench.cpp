@@ -1,5 +1,5 @@
-// The self-update's own costs per chunk, apart from the channel: Base64 decoding into a
-// pre-sized buffer, the open-append-close of the decoded bytes, and the whole chunk body.
+// The self-update's own costs per chunk, apart from the channel: Base64 decoding, the
+// open-append-close of the decoded bytes, and the whole chunk body.
 // bytes_per_second is of Base64 text for decoding and the body, of file bytes for appends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "encode_base64.h"
 #include "update.h"
 
 namespace {
@@ -28,31 +29,8 @@ std::string random_bytes(std::size_t size) {
   return bytes;
 }
 
-std::string encode(const std::string& bytes) {
-  static constexpr char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned x = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift : {18, 12, 6, 0}) text += digits[(x >> shift) & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    unsigned x = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) x |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    text += digits[(x >> 18) & 63];
-    text += digits[(x >> 12) & 63];
-    text += rest == 2 ? digits[(x >> 6) & 63] : '=';
-    text += '=';
-  }
-  return text;
-}
-
 const std::string& chunk_text() {
-  static const std::string text = encode(random_bytes(chunk_bytes));
+  static const std::string text = encode_base64(random_bytes(chunk_bytes));
   return text;
 }
 
@@ -80,18 +58,6 @@ class ScratchTmpdir {
   fs::path root_;
   std::optional<std::string> old_;
 };
-
-void BM_DecodeBase64IntoBuffer(benchmark::State& state) {
-  const std::string& text = chunk_text();
-  std::vector<unsigned char> buffer(base64_decoded_capacity(text.size()));
-  for (auto _ : state) {
-    auto size = decode_base64_into(text, buffer.data());
-    benchmark::DoNotOptimize(size);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_DecodeBase64IntoBuffer);
 
 void BM_DecodeBase64(benchmark::State& state) {
   const std::string& text = chunk_text();

@@ -28,14 +28,11 @@ RUNS = int(os.environ.get("VUMAK_BENCH_RUNS", "3"))
 
 def run_page(platform, args, env):
     platform.clear_reports()
-    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    process = harness.start_group(args, env)
     try:
         report, = platform.wait_reports("bench", timeout=900)
     finally:
-        os.killpg(process.pid, 15)
-        process.wait(20)
+        harness.stop_group(process)
     if "error" in report:
         raise SystemExit("bench page failed: %s" % report["error"])
     return report
@@ -57,10 +54,7 @@ def mib_per_s(report):
 
 def main():
     harness.require_environment()
-    bare = os.environ.get("VUMAK_BARE_HANDLER")
-    if not bare or not os.access(bare, os.X_OK):
-        print("SKIP: VUMAK_BARE_HANDLER names no program", file=sys.stderr)
-        sys.exit(harness.SKIP)
+    bare = harness.require_program("VUMAK_BARE_HANDLER")
     installer = os.urandom(TOTAL)
     platform = harness.Platform()
     with open(os.path.join(HERE, "bench.html"), "rb") as f:

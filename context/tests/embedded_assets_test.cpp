@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -37,13 +38,19 @@ TEST(EmbeddedAssets, LookupIsByExactKey) {
   }
 }
 
-TEST(EmbeddedAssets, EachLookupDecompressesAnew) {
-  const auto assets = program_assets();
-  auto first = assets.get("/index.html");
-  auto second = assets.get("/index.html");
-  ASSERT_TRUE(first && second);
-  EXPECT_NE(first->data(), second->data());
-  EXPECT_EQ(*first, *second);
+// "x" * 10000, compressed by `brotli`: one meta-block with a long repeat.
+const std::vector<std::uint8_t> ten_thousand_x{0x1f, 0x0f, 0x27, 0xf8, 0x25, 0xf0, 0xe2,
+                                               0xb1, 0x40, 0x20, 0xd9, 0x03, 0x00};
+
+TEST(EmbeddedAssets, EachLookupDecompressesTheStoredBytesAnew) {
+  std::array<Asset, 1> entries{{{"/index.html", program_assets().entries()[0].compressed}}};
+  const EmbeddedAssets assets(entries);
+  const auto first = assets.get("/index.html");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(first->starts_with("<!doctype html>\n"));
+  // Nothing is kept from the first lookup: the second decodes what is stored now.
+  entries[0].compressed = ten_thousand_x;
+  EXPECT_EQ(assets.get("/index.html"), std::string(10000, 'x'));
 }
 
 TEST(Brotli, BrokenStreamsCountAsMissing) {
@@ -62,10 +69,7 @@ TEST(Brotli, BrokenStreamsCountAsMissing) {
 }
 
 TEST(Brotli, LargerThanOneChunk) {
-  // "x" * 10000, compressed by `brotli`: one meta-block with a long repeat.
-  const std::vector<std::uint8_t> stream{0x1f, 0x0f, 0x27, 0xf8, 0x25, 0xf0, 0xe2,
-                                         0xb1, 0x40, 0x20, 0xd9, 0x03, 0x00};
-  auto text = brotli_decompress(stream);
+  auto text = brotli_decompress(ten_thousand_x);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, std::string(10000, 'x'));
 }

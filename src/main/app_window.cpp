@@ -6,6 +6,7 @@
 #include "args.h"
 #include "child_process.h"
 #include "own_host.h"
+#include "vumak/os/error_text.h"
 #include "vumak/settings.h"
 #include "vumak/url/url.h"
 
@@ -31,7 +32,7 @@ std::expected<nlohmann::json, std::string> open_app_window(std::string_view addr
   if (!normalised) return std::unexpected(normalised.error());
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(system_error_text(error.value()));
+  if (error) return std::unexpected(os::system_error_text(error.value()));
   // Inherits our standard streams; a thread of ours reaps it, so it never stays a zombie and
   // no other child's exit is taken.
   auto child = spawn_child(ChildSpec{.program = self.string(), .args = {std::move(*normalised)}});

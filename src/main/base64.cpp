@@ -1,18 +1,15 @@
 #include "base64.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace vumak::app {
 namespace {
 
-// Values 0-63 are digits; the rest mark the bytes that leave the fast path.
+// Values 0-63 are digits; the rest mark the bytes that are not.
 constexpr unsigned char skip = 0x40;
 constexpr unsigned char end = 0x41;
 constexpr unsigned char bad = 0x80;
-constexpr unsigned char not_a_digit = 0xC0;
 
 constexpr std::array<unsigned char, 256> make_values() {
   std::array<unsigned char, 256> values{};
@@ -31,97 +28,69 @@ constexpr std::array<unsigned char, 256> make_values() {
 
 constexpr std::array<unsigned char, 256> values = make_values();
 
-// For the fast path: each digit's bits already in their place within a group's three bytes,
-// stored in memory order, so that OR-ing four entries gives the bytes to store. Anything
-// else sets a bit above the three bytes.
-constexpr std::uint32_t not_digits = 0xFF000000;
+// Each digit's value already shifted to its place in a group's 24 bits, so that a group of
+// four is the OR of four look-ups; anything that is not a digit sets the top bit.
+constexpr std::uint32_t not_a_digit = 1u << 31;
 
-template <int Position>
+template <int Shift>
 constexpr std::array<std::uint32_t, 256> make_placed() {
   std::array<std::uint32_t, 256> placed{};
-  for (int c = 0; c < 256; ++c) {
-    const std::uint32_t v = values[c];
-    if (v >= 64) {
-      placed[c] = not_digits;
-      continue;
-    }
-    const std::uint32_t group = v << (18 - 6 * Position);  // big-endian 24-bit group
-    const std::uint32_t bytes = (group >> 16 & 0xFF) | (group & 0xFF00) | (group << 16 & 0xFF0000);
-    placed[c] = std::endian::native == std::endian::little ? bytes : group << 8;
-  }
+  for (std::size_t c = 0; c < placed.size(); ++c)
+    placed[c] = values[c] < 64 ? std::uint32_t{values[c]} << Shift : not_a_digit;
   return placed;
 }
 
-constexpr auto placed0 = make_placed<0>();
-constexpr auto placed1 = make_placed<1>();
-constexpr auto placed2 = make_placed<2>();
-constexpr auto placed3 = make_placed<3>();
-
-inline std::uint32_t placed_group(const unsigned char* in) {
-  return placed0[in[0]] | placed1[in[1]] | placed2[in[2]] | placed3[in[3]];
-}
+constexpr auto first = make_placed<18>();
+constexpr auto second = make_placed<12>();
+constexpr auto third = make_placed<6>();
+constexpr auto fourth = make_placed<0>();
 
 }  // namespace
 
-std::expected<std::size_t, std::string> decode_base64_into(std::string_view text,
-                                                           unsigned char* out) {
+std::expected<std::vector<unsigned char>, std::string> decode_base64(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  std::vector<unsigned char> out(3 * (n / 4) + 3);
   std::size_t i = 0;
   std::size_t o = 0;
   std::uint16_t accumulator = 0;
-  int pending = 0;  // bits in the accumulator not yet written; 0 between groups of four
+  int pending = 0;  // bits in the accumulator not yet written; 0 at a group boundary
 
-  for (;;) {
-    // Between groups: whole groups of four digits, four groups at a time with one test for
-    // all of them. Each store writes a fourth byte that the next group overwrites; the
-    // capacity leaves room for it. The accumulator needs no update: at pending 0 none of its
-    // bits reach a later byte.
-    while (n - i >= 16) {
-      const std::uint32_t a = placed_group(in + i), b = placed_group(in + i + 4),
-                          c = placed_group(in + i + 8), d = placed_group(in + i + 12);
-      if ((a | b | c | d) & not_digits) break;
-      std::memcpy(out + o, &a, 4);
-      std::memcpy(out + o + 3, &b, 4);
-      std::memcpy(out + o + 6, &c, 4);
-      std::memcpy(out + o + 9, &d, 4);
-      o += 12;
-      i += 16;
-    }
-    // Byte by byte until the next group boundary or the end of the text.
-    bool ended = false;
-    while (i < n) {
-      const unsigned char v = values[in[i++]];
-      if (v < 64) {
-        accumulator = static_cast<std::uint16_t>(accumulator << 6 | v);
-        if (pending < 2) {
-          pending += 6;
-        } else {
-          pending -= 2;
-          out[o++] = static_cast<unsigned char>(accumulator >> pending);
-          if (pending == 0) break;
-        }
-      } else if (v == skip) {
-        continue;
-      } else if (v == end) {
-        ended = true;
-        break;
-      } else {
-        return std::unexpected(std::string(bad_base64));
+  unsigned char* bytes = out.data();
+  while (i < n) {
+    // At a group boundary, groups of four digits give three bytes each. The accumulator needs
+    // no update: at pending 0 none of its bits reach a later byte.
+    if (pending == 0) {
+      while (n - i >= 4) {
+        const std::uint32_t group =
+            first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
+        if (group & not_a_digit) break;
+        bytes[o] = static_cast<unsigned char>(group >> 16);
+        bytes[o + 1] = static_cast<unsigned char>(group >> 8);
+        bytes[o + 2] = static_cast<unsigned char>(group);
+        o += 3;
+        i += 4;
       }
+      if (i == n) break;
     }
-    if (ended || i >= n) break;
+    const unsigned char v = values[in[i++]];
+    if (v < 64) {
+      accumulator = static_cast<std::uint16_t>(accumulator << 6 | v);
+      if (pending < 2) {
+        pending += 6;
+      } else {
+        pending -= 2;
+        bytes[o++] = static_cast<unsigned char>(accumulator >> pending);
+      }
+    } else if (v == end) {
+      break;  // it and everything after it are ignored
+    } else if (v != skip) {
+      return std::unexpected(std::string(bad_base64));
+    }
   }
   // Pending bits (fewer than 8) are dropped.
-  return o;
-}
-
-std::expected<std::vector<unsigned char>, std::string> decode_base64(std::string_view text) {
-  std::vector<unsigned char> bytes(base64_decoded_capacity(text.size()));
-  auto size = decode_base64_into(text, bytes.data());
-  if (!size) return std::unexpected(std::move(size.error()));
-  bytes.resize(*size);
-  return bytes;
+  out.resize(o);
+  return out;
 }
 
 }  // namespace vumak::app

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
+
+#include "vumak/os/error_text.h"
 
 extern char** environ;
 
@@ -36,16 +37,9 @@ class FileActions {
 
 }  // namespace
 
-std::string system_error_text(int error) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not be in `buffer`.
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(error) + ")";
-}
-
 std::expected<pid_t, std::string> spawn_child(const ChildSpec& spec) {
   FileActions actions;
-  if (!actions.ok()) return std::unexpected(system_error_text(ENOMEM));
+  if (!actions.ok()) return std::unexpected(os::system_error_text(ENOMEM));
   if (spec.in == Stdio::Null) actions.to_null(STDIN_FILENO, O_RDONLY);
   if (spec.out == Stdio::Null) actions.to_null(STDOUT_FILENO, O_WRONLY);
   if (spec.err == Stdio::Null) actions.to_null(STDERR_FILENO, O_WRONLY);
@@ -63,7 +57,7 @@ std::expected<pid_t, std::string> spawn_child(const ChildSpec& spec) {
                                     argv.data(), environ)
                      : posix_spawn(&pid, spec.program.c_str(), actions.get(), nullptr,
                                    argv.data(), environ);
-  if (rc != 0) return std::unexpected(system_error_text(rc));
+  if (rc != 0) return std::unexpected(os::system_error_text(rc));
   return pid;
 }
 

@@ -31,7 +31,4 @@ void detach_child(pid_t pid);
 // Starts and waits; true when the child started and exited normally with code 0.
 bool run_child_success(const ChildSpec& spec);
 
-// The display text of an errno value.
-std::string system_error_text(int error);
-
 }  // namespace vumak::app

@@ -18,8 +18,8 @@
 namespace vumak::app {
 namespace {
 
-// One row per command. Bodies whose features are not built yet have no row: their names are
-// not handled, and the page is told "Command <name> not found".
+// One row per command. A name without a row is left to the shell, which answers
+// "Command <name> not found".
 constexpr CommandRow commands[] = {
     {"tts_available", RunsOn::Main, tts_available_command},
     {"tts_speak", RunsOn::Main, tts_speak_command},

@@ -4,8 +4,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "vumak/os/error_text.h"
 
 namespace vumak::app {
 namespace {
@@ -39,7 +40,7 @@ std::expected<std::string, std::string> make_invoke_key() {
     const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(std::string("cannot read random bytes: ") + std::strerror(errno));
+      return std::unexpected("cannot read random bytes: " + os::system_error_text(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

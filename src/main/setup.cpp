@@ -9,7 +9,6 @@
 #include "sign_out_propagation.h"
 #include "start_address.h"
 #include "start_decision.h"
-#include "vumak/url/unicode.h"
 
 namespace vumak::app {
 namespace {
@@ -52,13 +51,12 @@ std::expected<void, std::string> setup_app(const SetupCapture& capture, shell::A
   // 6. Media: WebRTC and media streams in the main webview; a webview out of reach is ignored.
   (void)main_window->with_webview(enable_webview_media);
 
-  // 7. Permission policy, with the start address's host, when it begins with "http" (in any
-  // ASCII case, as the window address rule reads it).
-  if (const std::string_view start = capture.start_address;
-      start.size() >= 4 && text::ascii_lower(start.substr(0, 4)) == "http") {
-    (void)main_window->with_webview([host = permission_host(start)](WebKitWebView* webview) {
-      connect_permission_request(webview, host);
-    });
+  // 7. Permission policy, with the start address's host, when it begins with "http".
+  if (begins_with_http(capture.start_address)) {
+    (void)main_window->with_webview(
+        [host = permission_host(capture.start_address)](WebKitWebView* webview) {
+          connect_permission_request(webview, host);
+        });
   }
 
   // 8. Sign-out watching: focus hook and watcher thread, while shared sign-in is on.

@@ -12,10 +12,13 @@ std::string choose_start_address(std::span<const std::string> args, std::string_
   return std::string(panel_url);
 }
 
+bool begins_with_http(std::string_view address) {
+  return address.size() >= 4 && text::ascii_lower(address.substr(0, 4)) == "http";
+}
+
 std::expected<std::optional<std::string>, url::ParseError> window_address_for(
     std::string_view page) {
-  // The start address rules keep an upper-case scheme as typed, so the test ignores case.
-  if (page.size() < 4 || text::ascii_lower(page.substr(0, 4)) != "http") return std::nullopt;
+  if (!begins_with_http(page)) return std::nullopt;
   auto parsed = url::parse(page);
   if (!parsed) return std::unexpected(parsed.error());
   return parsed->href();

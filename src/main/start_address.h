@@ -15,9 +15,12 @@ namespace vumak::app {
 // `args` is the whole command line, the program's path first.
 std::string choose_start_address(std::span<const std::string> args, std::string_view panel_url);
 
-// What the main window loads for a page: a page whose first four bytes are "http" in any ASCII
-// case is parsed and loaded as its serialization; any other page (nullopt) selects the local
-// stub page.
+// True when the first four bytes are "http" in any ASCII case: the start address rules keep an
+// upper-case scheme as typed. Both the window address and the permission policy ask this.
+bool begins_with_http(std::string_view address);
+
+// What the main window loads for a page: a page that begins with "http" is parsed and loaded as
+// its serialization; any other page (nullopt) selects the local stub page.
 std::expected<std::optional<std::string>, url::ParseError> window_address_for(
     std::string_view page);
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +16,9 @@
 #include "base64.h"
 #include "fatal.h"
 #include "installer_name.h"
+#include "vumak/os/error_text.h"
+#include "vumak/os/fd.h"
+#include "vumak/os/owned_dir.h"
 #include "vumak/shell/app.h"
 #include "vumak/url/unicode.h"
 
@@ -29,95 +31,10 @@ std::unexpected<std::string> failure(std::string_view text) {
 }
 
 std::unexpected<std::string> os_failure(int error) {
-  return std::unexpected(system_error_text(error));
+  return std::unexpected(os::system_error_text(error));
 }
 
 std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.native()); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-std::expected<void, std::string> write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-// mkdir with every missing parent; an existing directory counts as made.
-std::expected<void, std::string> make_directory(const fs::path& dir, mode_t mode) {
-  if (::mkdir(dir.c_str(), mode) == 0) return {};
-  int error = errno;
-  if (error == ENOENT && dir.has_relative_path() && dir.parent_path() != dir) {
-    if (auto parent = make_directory(dir.parent_path(), 0777); !parent) return parent;
-    if (::mkdir(dir.c_str(), mode) == 0) return {};
-    error = errno;
-  }
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  return os_failure(error);
-}
-
-// Room for a decoded chunk. Chunks of up to a few MiB reuse one buffer per thread, so that
-// their bytes land in memory that is mapped already instead of fresh pages every time.
-class DecodeBuffer {
- public:
-  explicit DecodeBuffer(std::size_t size) {
-    if (size > reused_limit) {
-      own_.reset(new unsigned char[size]);
-      data_ = own_.get();
-      return;
-    }
-    thread_local std::unique_ptr<unsigned char[]> reused;
-    thread_local std::size_t reused_size = 0;
-    if (reused_size < size) {
-      reused.reset(new unsigned char[size]);
-      reused_size = size;
-    }
-    data_ = reused.get();
-  }
-  unsigned char* data() const { return data_; }
-
- private:
-  static constexpr std::size_t reused_limit = 8 << 20;
-  std::unique_ptr<unsigned char[]> own_;
-  unsigned char* data_ = nullptr;
-};
-
-// The chunk's text where the payload holds it; a copy of a megabyte of text costs about as
-// much as decoding it. Null when it is not there as a string (the reader then says why).
-const std::string* text_in_place(const shell::Invoke& call, std::string_view key) {
-  const nlohmann::json* payload = call.payload.json();
-  if (payload == nullptr || !payload->is_object()) return nullptr;
-  const auto it = payload->find(key);
-  if (it == payload->end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
-}
 
 }  // namespace
 
@@ -140,13 +57,18 @@ fs::path download_folder() {
 }
 
 std::expected<void, std::string> prepare_download_folder(const fs::path& folder) {
-  if (auto made = make_directory(folder, 0700); !made) return made;
-  struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno);
-  if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return os_failure(EACCES);
-  return {};
+  if (auto made = os::make_directories(folder, 0700); !made) return os_failure(made.error());
+  const auto opened = os::open_owned_dir(folder, os::DirMode::OwnerOnly);
+  if (opened) return {};
+  switch (opened.error().kind) {
+    case os::OwnedDirRefusal::Kind::NotADirectory:
+      return os_failure(ENOTDIR);
+    case os::OwnedDirRefusal::Kind::OtherOwner:
+      return os_failure(EACCES);
+    case os::OwnedDirRefusal::Kind::System:
+      break;
+  }
+  return os_failure(opened.error().error);
 }
 
 ChildSpec installer_launch(const fs::path& file) {
@@ -180,12 +102,11 @@ std::expected<nlohmann::json, std::string> vumak_update_begin(DownloadSlot& slot
   if (auto ready = prepare_download_folder(folder); !ready)
     return std::unexpected(std::move(ready.error()));
   fs::path file = folder / *name;
-  {
-    // Never through a link that someone placed under the installer's name.
-    const FileDescriptor fd(
-        open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return os_failure(errno);
-  }
+  // Made anew rather than emptied: a file of that name may be a link, or be held open by
+  // someone who could reach it while the folder was open to others.
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return os_failure(errno);
+  if (!os::open_file(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666))
+    return os_failure(errno);
 
   std::string answer = path_text(file);
   DownloadSlotLock lock(slot);
@@ -198,21 +119,20 @@ std::expected<nlohmann::json, std::string> vumak_update_begin(DownloadSlot& slot
 
 std::expected<nlohmann::json, std::string> update_chunk(DownloadSlot& slot, std::string_view data,
                                                         const ProgressSink& emit_progress) {
-  DecodeBuffer buffer(base64_decoded_capacity(data.size()));
-  auto size = decode_base64_into(data, buffer.data());
-  if (!size) return std::unexpected(std::move(size.error()));
+  auto bytes = decode_base64(data);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
 
   UpdateProgress progress;
   {
     DownloadSlotLock lock(slot);
     if (lock.poisoned()) return failure(state_poisoned);
     if (!slot.path) return failure(no_download_in_progress);
-    const FileDescriptor fd(
-        open_retrying(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return os_failure(errno);
-    if (auto written = write_all(fd.get(), buffer.data(), *size); !written)
-      return std::unexpected(std::move(written.error()));
-    slot.received += *size;
+    const os::Fd fd =
+        os::open_file(slot.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (!fd) return os_failure(errno);
+    if (auto written = os::write_all(fd.get(), *bytes); !written)
+      return os_failure(written.error());
+    slot.received += bytes->size();
     progress = {slot.received, slot.total, update_percent(slot.received, slot.total)};
   }
   if (emit_progress) emit_progress(progress);
@@ -308,8 +228,6 @@ std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& c
   shell::App& app = read_application(call);
   auto slot = read_download_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
-  if (const std::string* data = text_in_place(call, "data"))
-    return vumak_update_chunk(app, *slot, *data);
   auto data = Args(call).required_text("data");
   if (!data) return std::unexpected(std::move(data.error()));
   return vumak_update_chunk(app, *slot, *data);

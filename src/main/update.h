@@ -43,9 +43,9 @@ std::string update_progress_json(const UpdateProgress& progress);
 // TMPDIR (else "/tmp") joined with "vumak-update".
 std::filesystem::path download_folder();
 
-// Creates the folder (missing parents 0777, the folder itself 0700) and refuses one that
-// another local user could have planted or can write into: it must be a real directory, not
-// a symbolic link, owned by this user, without group or other write permission.
+// Creates the folder (missing parents 0777, the folder itself 0700) and makes an existing one
+// owner-only (an earlier umask may have left it open to the group). Refuses what another local
+// user could have planted: anything but a real directory owned by this user.
 std::expected<void, std::string> prepare_download_folder(const std::filesystem::path& folder);
 
 // How the installer at `file` is started, by its file name's kind; ".deb" and any unknown

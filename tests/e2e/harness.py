@@ -53,6 +53,45 @@ def require_environment(display=True):
         sys.exit(SKIP)
 
 
+def require_program(variable):
+    """The program that environment variable `variable` names; exits 77 (skipped) when it names
+    none that can run."""
+    program = os.environ.get(variable)
+    if not program or not os.access(program, os.X_OK):
+        print("SKIP: %s names no program" % variable, file=sys.stderr)
+        sys.exit(SKIP)
+    return program
+
+
+def group_alive(pgid):
+    """Whether any live process is left in the process group `pgid`."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == pgid and fields[0] != "Z":
+                return True
+    return False
+
+
+def start_group(args, env):
+    """Starts `args` with `env`, its standard streams on the null device, as the leader of a
+    process group of its own (which stop_group ends)."""
+    return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+
+
+def stop_group(process):
+    """Ends `process`, started with start_new_session, and the rest of its process group (the
+    webview's helpers), and waits until none of them is left."""
+    os.killpg(process.pid, signal.SIGTERM)
+    process.wait(20)
+    wait_until(lambda: not group_alive(process.pid), 20, what="the run's helpers")
+
+
 def wait_until(predicate, timeout, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:

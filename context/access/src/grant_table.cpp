@@ -110,8 +110,6 @@ std::expected<std::vector<GrantEntry>, std::string> capability_entries(
     entries.push_back(GrantEntry{std::nullopt, *windows, *webviews,
                                  GrantOrigin{GrantOrigin::Remote{source, std::move(shared)}}});
   }
-  if (entries.size() > max_entries_per_command)
-    return std::unexpected("a capability may grant at most 64 origins");
   return entries;
 }
 
@@ -195,10 +193,8 @@ std::optional<GrantMatch> resolve_grant(const AccessTables& tables, std::string_
   const auto key = tables.grants.find(command);
   if (key == tables.grants.end()) return std::nullopt;
 
-  const std::vector<GrantEntry>& entries = key->second;
-  std::uint64_t matched = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const GrantEntry& entry = entries[i];
+  GrantMatch matched;
+  for (const GrantEntry& entry : key->second) {
     // Cheapest test first: the origin's kind, then the labels, then the URL pattern.
     const GrantOrigin::Remote* remote = entry.origin.remote();
     if ((remote == nullptr) != origin.is_local()) continue;
@@ -206,10 +202,10 @@ std::optional<GrantMatch> resolve_grant(const AccessTables& tables, std::string_
         !any_matches(entry.window_patterns, window_label))
       continue;
     if (remote != nullptr && !remote->pattern->test(*origin.page())) continue;
-    matched |= std::uint64_t{1} << i;
+    matched.push_back(&entry);
   }
-  if (matched == 0) return std::nullopt;
-  return GrantMatch(entries, matched);
+  if (matched.empty()) return std::nullopt;
+  return matched;
 }
 
 }  // namespace vumak::context

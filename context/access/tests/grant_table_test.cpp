@@ -119,6 +119,13 @@ TEST(RemotePattern, OriginsCoverEveryPathQueryAndFragmentOfTheirHost) {
   }
 }
 
+// Bit i set: entry i of the key's entries is in the match.
+std::uint64_t entry_bits(const GrantMatch& match, const std::vector<GrantEntry>& entries) {
+  std::uint64_t bits = 0;
+  for (const GrantEntry* entry : match) bits |= std::uint64_t{1} << (entry - entries.data());
+  return bits;
+}
+
 // The grant matrix: a call is admitted exactly when its window label, its origin and its
 // command are each granted; the matching entries are the ones its origin reaches.
 TEST(ResolveGrant, MatrixOfLabelsOriginsAndCommands) {
@@ -189,8 +196,7 @@ TEST(ResolveGrant, MatrixOfLabelsOriginsAndCommands) {
         const auto got = resolve_grant(tables(), c.name, l.text, l.text, origin);
         ASSERT_EQ(got.has_value(), want);
         if (got) {
-          EXPECT_EQ(got->mask(), o.entries);
-          EXPECT_FALSE(got->empty());
+          EXPECT_EQ(entry_bits(*got, tables().grants.at(std::string(c.name))), o.entries);
         }
       }
     }
@@ -211,7 +217,7 @@ TEST(ResolveGrant, MatchedEntriesIterateInTableOrder) {
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2u);
   std::vector<std::string> sources;
-  for (const GrantEntry& e : *got) sources.push_back(e.origin.remote()->source);
+  for (const GrantEntry* e : *got) sources.push_back(e->origin.remote()->source);
   EXPECT_EQ(sources,
             (std::vector<std::string>{std::string(settings::platform_origin),
                                       "https://*." + std::string(settings::platform_domain)}));

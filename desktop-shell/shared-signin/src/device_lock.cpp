@@ -11,6 +11,10 @@
 #include <thread>
 #include <utility>
 
+#include "shared_dir.h"
+#include "vumak/os/error_text.h"
+#include "vumak/os/owned_dir.h"
+
 namespace vumak::signin {
 namespace {
 
@@ -94,7 +98,7 @@ DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
 void DeviceLock::release() {
   if (!held_) return;
   held_ = false;
-  const Fd file(::openat(dir_.get(), lock_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const os::Fd file(::openat(dir_.get(), lock_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return;  // gone already: nothing of ours to remove
   struct stat st{};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -128,19 +132,18 @@ bool lock_file_is_stale(std::chrono::system_clock::time_point mtime, std::chrono
 std::expected<DeviceLock, LockError> DeviceLockAcquirer::acquire(const std::filesystem::path& dir,
                                                                  std::chrono::nanoseconds timeout,
                                                                  const WallClock& wall_clock) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(io_error("cannot create the shared directory", ec.message()));
-  auto opened = open_owned_dir(dir);
+  // Made owner-only at once rather than opened up by the umask first.
+  if (auto made = os::make_directories(dir, 0700); !made)
+    return std::unexpected(io_error("cannot create the shared directory", os::system_error_text(made.error())));
+  auto opened = open_shared_dir(dir, os::DirMode::OwnerOnly);
   if (!opened) return std::unexpected(io_error("cannot use the shared directory", opened.error()));
-  Fd dir_fd = std::move(*opened);
-  ::fchmod(dir_fd.get(), 0700);  // owner only; a failure is no reason to stop
+  os::Fd dir_fd = std::move(*opened);
 
   DeviceLock lock;
   lock.path_ = dir / lock_name;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    Fd file(::openat(dir_fd.get(), lock_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    os::Fd file(::openat(dir_fd.get(), lock_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file) {
       struct stat st{};
       if (::fstat(file.get(), &st) == 0) {
@@ -149,14 +152,14 @@ std::expected<DeviceLock, LockError> DeviceLockAcquirer::acquire(const std::file
       }
       // The pid line is what the shared format asks for; the token makes the file this holder's.
       lock.content_ = std::to_string(::getpid()) + "\n" + random_token() + "\n";
-      lock.content_written_ = write_all(file.get(), lock.content_);
+      lock.content_written_ = os::write_all(file.get(), lock.content_).has_value();
       file.reset();
       lock.dir_ = std::move(dir_fd);
       lock.held_ = true;
       return lock;
     }
     const int error = errno;
-    if (error != EEXIST) return std::unexpected(io_error("cannot create the lock file", errno_text(error)));
+    if (error != EEXIST) return std::unexpected(io_error("cannot create the lock file", os::system_error_text(error)));
 
     struct stat st{};
     const bool stale =

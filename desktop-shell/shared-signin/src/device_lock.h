@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "owned_dir.h"
+#include "vumak/os/fd.h"
 
 namespace vumak::signin {
 
@@ -48,7 +48,7 @@ class DeviceLock {
 
   std::filesystem::path path_;
   bool held_ = false;
-  Fd dir_;
+  os::Fd dir_;
   std::string content_;  // what this holder wrote: pid and a random token
   bool content_written_ = false;
   dev_t dev_ = 0;
@@ -61,7 +61,7 @@ using WallClock = std::function<std::chrono::system_clock::time_point()>;
 // future keeps it fresh.
 bool lock_file_is_stale(std::chrono::system_clock::time_point mtime, std::chrono::system_clock::time_point now);
 
-// Takes the lock in `dir` (created when missing, its permission bits set to 0o700), polling every
+// Takes the lock in `dir` (created when missing, its permission bits made 0o700), polling every
 // 40 ms until `timeout` has passed.
 std::expected<DeviceLock, LockError> device_lock_acquire(const std::filesystem::path& dir,
                                                          std::chrono::nanoseconds timeout);

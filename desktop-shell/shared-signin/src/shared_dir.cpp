@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vumak/os/error_text.h"
 #include "vumak/url/unicode.h"
 
 namespace vumak::signin {
@@ -36,6 +37,20 @@ std::filesystem::path shared_dir() {
   char name[32];
   std::snprintf(name, sizeof name, "vumak-signin-%08x", static_cast<unsigned>(shared_dir_hash(home)));
   return base / name;
+}
+
+std::expected<os::Fd, std::string> open_shared_dir(const std::filesystem::path& dir, os::DirMode mode) {
+  auto opened = os::open_owned_dir(dir, mode);
+  if (opened) return std::move(*opened);
+  switch (opened.error().kind) {
+    case os::OwnedDirRefusal::Kind::NotADirectory:
+      return std::unexpected("the shared directory is not a directory");
+    case os::OwnedDirRefusal::Kind::OtherOwner:
+      return std::unexpected("the shared directory belongs to another user");
+    case os::OwnedDirRefusal::Kind::System:
+      break;
+  }
+  return std::unexpected(os::system_error_text(opened.error().error));
 }
 
 }  // namespace vumak::signin

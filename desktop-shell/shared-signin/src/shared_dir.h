@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "vumak/os/owned_dir.h"
 
 namespace vumak::signin {
 
@@ -14,5 +18,10 @@ std::filesystem::path shared_dir();
 // The low 32 bits of the 64-bit FNV-1a hash of `bytes`, which every application uses for the
 // directory name.
 std::uint32_t shared_dir_hash(std::string_view bytes);
+
+// The shared directory at `dir`, opened without trusting its path (it may lie in the shared
+// temporary directory under a name that anyone can compute): only a real directory of this
+// user; otherwise a display text of why not.
+std::expected<os::Fd, std::string> open_shared_dir(const std::filesystem::path& dir, os::DirMode mode);
 
 }  // namespace vumak::signin

@@ -11,8 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "owned_dir.h"
+#include "shared_dir.h"
 #include "shared_record.h"
+#include "vumak/os/fd.h"
+#include "vumak/os/owned_dir.h"
 #include "vumak/url/unicode.h"
 
 namespace vumak::signin {
@@ -22,7 +24,7 @@ constexpr const char* marker_name = "signed-out-at";
 
 std::int64_t read_marker(int dir_fd) {
   // Non-blocking so that a FIFO in the marker's place cannot hang the reader.
-  const Fd file(::openat(dir_fd, marker_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const os::Fd file(::openat(dir_fd, marker_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file) return 0;
   struct stat st{};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -73,7 +75,7 @@ std::int64_t next_signed_out_stamp(std::int64_t old, std::int64_t now) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-  const auto dir_fd = open_owned_dir(dir);
+  const auto dir_fd = open_shared_dir(dir, os::DirMode::Keep);
   if (!dir_fd) return 0;
   return read_marker(dir_fd->get());
 }
@@ -81,17 +83,17 @@ std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
 void write_signed_out_at(const std::filesystem::path& dir) { write_signed_out_at(dir, now_millis()); }
 
 void write_signed_out_at(const std::filesystem::path& dir, std::int64_t now) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);  // a failure shows in the next step
-  const auto dir_fd = open_owned_dir(dir);
+  [[maybe_unused]] auto made = os::make_directories(dir, 0777);  // a failure shows in the next step
+  const auto dir_fd = open_shared_dir(dir, os::DirMode::Keep);
   if (!dir_fd) return;  // not ours to write into
   const std::int64_t stamp = next_signed_out_stamp(read_marker(dir_fd->get()), now);
-  const Fd file(::openat(dir_fd->get(), marker_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const os::Fd file(::openat(dir_fd->get(), marker_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file) return;
   char buf[24];
   auto [end, _] = std::to_chars(buf, buf + sizeof buf - 1, stamp);
   *end++ = '\n';
-  write_all(file.get(), std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  [[maybe_unused]] auto written =
+      os::write_all(file.get(), std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 }  // namespace vumak::signin

@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -31,6 +29,7 @@ struct SlistFree {
 
 struct SigninClient::Impl {
   Options options;
+  bool ready = false;  // the handles are made and configured
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
 
@@ -85,6 +84,47 @@ struct SigninClient::Impl {
     return n;
   }
 
+  // The handles for `o`; false when they cannot be made or do not take it.
+  bool configure(const Options& o) {
+    global_init();
+    if (easy == nullptr) {
+      easy = curl_easy_init();
+    } else {
+      curl_easy_reset(easy);
+    }
+    if (multi == nullptr) multi = curl_multi_init();
+    if (easy == nullptr || multi == nullptr) return false;
+    CURL* e = easy;
+    bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::on_header) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    if (ok && o.connect_timeout) {
+      ok = curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout->count())) == CURLE_OK;
+    }
+    if (ok && o.user_agent) ok = curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent->c_str()) == CURLE_OK;
+    if (ok && o.restrict_to_https) {
+      ok = curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+           curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+    }
+    return ok;
+  }
+
+  // Made on the first call; the plain options stand in for ones the handles do not take.
+  bool ensure_handles() {
+    if (ready) return true;
+    for (const Options& o : {options, SigninClient::plain_options()}) {
+      if (configure(o)) {
+        options = o;
+        return ready = true;
+      }
+    }
+    return false;
+  }
+
   enum class Drive { Reached, Ended, TimedOut };
 
   // Runs the transfer until its head is complete (when `until_head`), it ends, or `deadline`.
@@ -129,34 +169,10 @@ SigninClient::Options SigninClient::plain_options() {
                  .restrict_to_https = false};
 }
 
-std::expected<SigninClient, std::string> SigninClient::build(const Options& options) {
-  global_init();
-  auto impl = std::make_unique<Impl>();
-  impl->options = options;
-  impl->easy = curl_easy_init();
-  impl->multi = curl_multi_init();
-  if (impl->easy == nullptr || impl->multi == nullptr) return std::unexpected("cannot create an HTTP handle");
-  CURL* e = impl->easy;
-  bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::on_header) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HEADERDATA, impl.get()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, impl.get()) == CURLE_OK;
-  if (ok && options.connect_timeout) {
-    ok = curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout->count())) == CURLE_OK;
-  }
-  if (ok && options.user_agent) ok = curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent->c_str()) == CURLE_OK;
-  if (ok && options.restrict_to_https) {
-    ok = curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
-  }
-  if (!ok) return std::unexpected("cannot configure the HTTP handle");
-  return SigninClient(std::move(impl));
+SigninClient::SigninClient(const Options& options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
 }
 
-SigninClient::SigninClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SigninClient::SigninClient(SigninClient&&) noexcept = default;
 SigninClient& SigninClient::operator=(SigninClient&&) noexcept = default;
 SigninClient::~SigninClient() = default;
@@ -174,6 +190,7 @@ std::expected<SigninReply, NetError> SigninClient::post(std::string_view path, s
                                                         std::optional<std::string_view> authorization) {
   if (authorization && !header_value_valid(*authorization)) return std::unexpected(NetError::Unavailable);
   Impl& t = *impl_;
+  if (!t.ensure_handles()) return std::unexpected(NetError::Unavailable);
   t.end_transfer();
   ++t.transfer;
   t.head_done = false;
@@ -323,11 +340,6 @@ void logout_everywhere(SigninClient& client, std::string_view refresh_token) {
   [[maybe_unused]] const auto reply = client.post("/api/auth/logout", *text);
 }
 
-SigninClient signin_client() {
-  if (auto client = SigninClient::build(SigninClient::configured_options())) return std::move(*client);
-  if (auto client = SigninClient::build(SigninClient::plain_options())) return std::move(*client);
-  std::fputs("cannot build the sign-in HTTP client\n", stderr);
-  std::abort();
-}
+SigninClient signin_client() { return SigninClient(SigninClient::configured_options()); }
 
 }  // namespace vumak::signin

@@ -60,12 +60,17 @@ class SigninClient {
   // The fallback: request 30 s and nothing else of its own.
   static Options plain_options();
 
-  static std::expected<SigninClient, std::string> build(const Options& options);
+  // A client with `options`. Its transfer handles, and with them the TLS library, are set up on
+  // its first call, so that a context that calls nothing (no stored record, say) costs neither;
+  // when they do not take `options`, the plain options are tried before the call fails as
+  // Unavailable.
+  explicit SigninClient(const Options& options);
 
   SigninClient(SigninClient&&) noexcept;
   SigninClient& operator=(SigninClient&&) noexcept;
   ~SigninClient();
 
+  // The options in effect.
   const Options& options() const;
 
   // POSTs `body` (JSON) to the platform origin + `path` and waits for the reply head. An
@@ -76,7 +81,6 @@ class SigninClient {
   struct Impl;
 
  private:
-  explicit SigninClient(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -103,7 +107,7 @@ class SigninReply {
   long status_;
 };
 
-// A new client; falls back to the plain one, and stops the program when neither can be built.
+// A new client with the configured options.
 SigninClient signin_client();
 
 // Whether `value` may stand in an HTTP header: no control character other than tab.

@@ -96,10 +96,12 @@ TEST_F(DeviceLockTest, AcquireCreatesDirectoryAndReleaseRemovesFile) {
 
 TEST_F(DeviceLockTest, ExistingDirectoryIsMadeOwnerOnly) {
   fs::create_directories(dir_);
-  fs::permissions(dir_, fs::perms(0755));
-  auto lock = device_lock_acquire(dir_, seconds(0));
-  ASSERT_TRUE(lock) << lock.error().text;
-  EXPECT_EQ(fs::status(dir_).permissions(), fs::perms::owner_all);
+  for (const auto mode : {0755, 0775, 0777}) {  // 0775: left so by an earlier umask of 002
+    fs::permissions(dir_, fs::perms(mode));
+    auto lock = device_lock_acquire(dir_, seconds(0));
+    ASSERT_TRUE(lock) << std::oct << mode << " " << lock.error().text;
+    EXPECT_EQ(fs::status(dir_).permissions(), fs::perms::owner_all) << std::oct << mode;
+  }
 }
 
 TEST_F(DeviceLockTest, HeldLockExcludesAndEndOfScopeReleases) {

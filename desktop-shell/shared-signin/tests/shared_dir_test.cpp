@@ -1,11 +1,17 @@
 #include "shared_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "vumak/os/scratch_dir.h"
 
 namespace vumak::signin {
 namespace {
@@ -65,6 +71,44 @@ TEST(SharedDir, FromEnvironment) {
     const ScopedEnv env({{"VUMAK_SIGNIN_DIR", c.own}, {"XDG_RUNTIME_DIR", c.runtime}, {"TMPDIR", c.tmpdir}, {"HOME", c.home}});
     EXPECT_EQ(shared_dir().string(), c.expected);
   }
+}
+
+class OpenSharedDir : public testing::Test {
+ protected:
+  os::ScratchDir scratch_{"shared-dir-test"};
+  const std::filesystem::path& root_ = scratch_.path();
+};
+
+TEST_F(OpenSharedDir, RefusalsReadAsTheirCause) {
+  namespace fs = std::filesystem;
+  fs::create_directory(root_ / "real");
+  fs::create_directory_symlink(root_ / "real", root_ / "link");
+  std::ofstream(root_ / "file") << "x";
+  const std::pair<fs::path, std::string_view> cases[] = {
+      {root_ / "link", "the shared directory is not a directory"},
+      {root_ / "file", "the shared directory is not a directory"},
+      {root_ / "missing", "No such file or directory (os error 2)"},
+  };
+  for (const auto& [dir, text] : cases) {
+    const auto opened = open_shared_dir(dir, os::DirMode::Keep);
+    ASSERT_FALSE(opened.has_value()) << dir;
+    EXPECT_EQ(opened.error(), text) << dir;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  ASSERT_EQ(::chown((root_ / "real").c_str(), 65534, 65534), 0);
+  const auto foreign = open_shared_dir(root_ / "real", os::DirMode::OwnerOnly);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_EQ(foreign.error(), "the shared directory belongs to another user");
+}
+
+TEST_F(OpenSharedDir, AnOwnDirectoryOpenToTheGroupKeepsItsModeOnlyWhenAsked) {
+  const auto dir = root_ / "shared";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0775), 0);
+  ASSERT_TRUE(open_shared_dir(dir, os::DirMode::Keep).has_value());
+  EXPECT_EQ(std::filesystem::status(dir).permissions(), std::filesystem::perms(0775));
+  ASSERT_TRUE(open_shared_dir(dir, os::DirMode::OwnerOnly).has_value());
+  EXPECT_EQ(std::filesystem::status(dir).permissions(), std::filesystem::perms(0700));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vumak/os/error_text.h"
+
 namespace vumak::shell {
 namespace {
 
@@ -31,9 +33,9 @@ std::optional<std::string> user_db_home() {
   return std::string(found->pw_dir);
 }
 
-Error io_error(const std::filesystem::path& dir, std::error_code ec) {
-  return Error{ErrorKind::DataDirectory,
-               "cannot create the data directory " + dir.string() + ": " + ec.message()};
+Error io_error(const std::filesystem::path& dir, int error) {
+  return Error{ErrorKind::DataDirectory, "cannot create the data directory " + dir.string() + ": " +
+                                             os::system_error_text(error)};
 }
 
 }  // namespace
@@ -68,17 +70,17 @@ std::expected<void, Error> ensure_data_dir(const std::filesystem::path& dir) {
   if (std::filesystem::is_directory(dir, ec)) return {};
   if (dir.has_parent_path()) {
     std::filesystem::create_directories(dir.parent_path(), ec);
-    if (ec) return std::unexpected(io_error(dir, ec));
+    if (ec) return std::unexpected(io_error(dir, ec.value()));
   }
   if (::mkdir(dir.c_str(), 0700) != 0) {
     const int error = errno;
     // Another instance may have made it just now.
     if (error == EEXIST && std::filesystem::is_directory(dir, ec)) return {};
-    return std::unexpected(io_error(dir, std::error_code(error, std::generic_category())));
+    return std::unexpected(io_error(dir, error));
   }
   // Exactly 0700 whatever the umask.
   if (::chmod(dir.c_str(), 0700) != 0) {
-    return std::unexpected(io_error(dir, std::error_code(errno, std::generic_category())));
+    return std::unexpected(io_error(dir, errno));
   }
   return {};
 }

@@ -3,7 +3,7 @@
 // the bytes of the input, encoded, decode back to themselves.
 #include <memory>
 
-#include "../tests/base64_encoder.h"
+#include "../tests/encode_base64.h"
 #include "base64.h"
 #include "vumak/fuzz/fuzz.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base64_encoder.h"
+#include "encode_base64.h"
 
 namespace vumak::app {
 namespace {
@@ -66,19 +66,6 @@ TEST(DecodeBase64, RoundTripsEverySizeWithAndWithoutLineBreaks) {
       ASSERT_TRUE(out) << size;
       EXPECT_EQ(std::string(out->begin(), out->end()), bytes) << "size " << size;
     }
-  }
-}
-
-TEST(DecodeBase64, WritesWithinTheCapacityItNames) {
-  const std::string texts[] = {
-      "", "Q", "QUJD", "QUJDQUJDQUJD", "QUJDQUJDQUJDQQ", "Q Q Q Q Q Q", "////////////////////"};
-  for (const std::string& text : texts) {
-    const std::size_t capacity = base64_decoded_capacity(text.size());
-    std::vector<unsigned char> buffer(capacity + 8, 0xEE);
-    auto size = decode_base64_into(text, buffer.data());
-    ASSERT_TRUE(size) << text;
-    EXPECT_LE(*size, capacity) << text;
-    for (std::size_t i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << text;
   }
 }
 

@@ -72,12 +72,37 @@ TEST(Dispatcher, NamesMatchOnlyExactly) {
   }
 }
 
-TEST(Dispatcher, WhereTheOwnCommandsRun) {
-  for (const char* name :
-       {"vumak_gate_open", "vumak_gate_show", "vumak_app_ready", "vumak_open_app_window"}) {
-    const CommandRow* row = find_command(name);
-    ASSERT_NE(row, nullptr) << name;
-    EXPECT_EQ(row->runs_on, RunsOn::Main) << name;
+// The command table as the program's design gives it: every name and where its body runs.
+TEST(Dispatcher, TheTableHoldsExactlyTheseCommands) {
+  struct Row {
+    std::string_view name;
+    RunsOn runs_on;
+  };
+  constexpr RunsOn main = RunsOn::Main, task = RunsOn::Task;
+  const Row rows[] = {
+      {"tts_available", main},
+      {"tts_speak", main},
+      {"tts_stop", main},
+      {"vumak_gate_open", main},
+      {"vumak_gate_show", main},
+      {"vumak_app_ready", main},
+      {"vumak_open_app_window", main},
+      {"vumak_update_begin", main},
+      {"vumak_update_chunk", main},
+      {"vumak_update_install", main},
+      {"vumak_window_ctl", task},
+      {"vumak_open_window", task},
+      {"vumak_signin_state", main},
+      {"vumak_signin_mint", task},
+      {"vumak_signin_share", task},
+      {"vumak_signin_forget", task},
+      {"vumak_signin_forget_here", task},
+  };
+  ASSERT_EQ(command_table().size(), std::size(rows));
+  for (const Row& want : rows) {
+    const CommandRow* row = find_command(want.name);
+    ASSERT_NE(row, nullptr) << want.name;
+    EXPECT_EQ(row->runs_on, want.runs_on) << want.name;
   }
 }
 

@@ -78,6 +78,17 @@ TEST(WindowAddress, RemotePagesAreLoadedAsParsed) {
   }
 }
 
+// The one test that the window address and the permission policy share.
+TEST(BeginsWithHttp, FirstFourBytesInAnyCase) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"http", true},      {"https://x/", true},  {"HtTpS://x/", true},  {"httpnothing", true},
+      {"htt", false},      {"", false},           {" http://x/", false}, {"xhttp://x/", false},
+      {"ftp://x/", false}, {"index.html", false},
+  };
+  for (const auto& [address, begins] : cases)
+    EXPECT_EQ(begins_with_http(address), begins) << address;
+}
+
 TEST(WindowAddress, PagesNotBeginningWithHttpSelectTheLocalPage) {
   for (const char* page : {"index.html", "", "htt", "about:blank", "ftp://x/", "xhttps://x/"}) {
     auto address = window_address_for(page);

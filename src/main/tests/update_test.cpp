@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "encode_base64.h"
+#include "vumak/os/scratch_dir.h"
+
 namespace vumak::app {
 namespace {
 namespace fs = std::filesystem;
@@ -55,7 +58,27 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-std::string error_text(int error) { return system_error_text(error); }
+// The system's texts as pages see them.
+const std::string not_found = "No such file or directory (os error 2)";
+const std::string permission_denied = "Permission denied (os error 13)";
+const std::string file_exists = "File exists (os error 17)";
+const std::string not_a_directory = "Not a directory (os error 20)";
+const std::string through_a_link = "Too many levels of symbolic links (os error 40)";
+
+// The error of a call that must fail; a success reads as its answer, which no error text
+// equals.
+std::string error_of(const std::expected<json, std::string>& answer) {
+  return answer ? "succeeded with " + answer->dump() : answer.error();
+}
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
 
 TEST(UpdatePercent, HalvesAwayFromZeroAtMost100) {
   struct Case {
@@ -102,19 +125,6 @@ TEST(InstallerLaunch, ByKind) {
 // Each test has its own TMPDIR, so its own download folder.
 class Update : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "vumak-update-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    tmpdir_.emplace("TMPDIR", root_.native());
-    folder_ = root_ / "vumak-update";
-  }
-  void TearDown() override {
-    tmpdir_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   std::expected<json, std::string> begin(std::string_view name, std::uint64_t total = 0) {
     return vumak_update_begin(slot_, name, total);
   }
@@ -126,23 +136,13 @@ class Update : public testing::Test {
   }
   // Sends `bytes` as one chunk.
   std::expected<json, std::string> send(std::string_view bytes) {
-    static constexpr char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char b : bytes) {
-      bits = bits << 8 | b;
-      count += 8;
-      while (count >= 6) text += digits[(bits >> (count -= 6)) & 63];
-    }
-    if (count > 0) text += digits[(bits << (6 - count)) & 63];
-    return chunk(text);
+    return chunk(encode_base64(bytes));
   }
 
-  fs::path root_;
-  fs::path folder_;
-  std::optional<ScopedEnv> tmpdir_;
+  os::ScratchDir scratch_{"vumak-update-test"};
+  const fs::path& root_ = scratch_.path();
+  const fs::path folder_ = root_ / "vumak-update";
+  ScopedEnv tmpdir_{"TMPDIR", root_.native()};
   DownloadSlot slot_;
   std::vector<UpdateProgress> events_;
   int launches_ = 0;
@@ -206,10 +206,10 @@ TEST_F(Update, ChunksAppendDecodedBytesAndReportProgress) {
 
 TEST_F(Update, ChunkFailures) {
   // Bad text fails before the slot is looked at.
-  EXPECT_EQ(chunk("-").error(), "bad base64");
-  EXPECT_EQ(chunk("QUJD").error(), "no download in progress");
+  EXPECT_EQ(error_of(chunk("-")), "bad base64");
+  EXPECT_EQ(error_of(chunk("QUJD")), "no download in progress");
   ASSERT_TRUE(begin("app.deb"));
-  EXPECT_EQ(chunk("QUJD_").error(), "bad base64");
+  EXPECT_EQ(error_of(chunk("QUJD_")), "bad base64");
   EXPECT_EQ(read_file(folder_ / "app.deb"), "");
   EXPECT_EQ(slot_.received, 0u);
   EXPECT_TRUE(events_.empty());
@@ -222,7 +222,7 @@ TEST_F(Update, PercentFollowsTheDeclaredTotalAndInstallChecksIt) {
   ASSERT_EQ(events_.size(), 2u);
   EXPECT_EQ(update_progress_json(events_[0]), R"({"received":300,"total":1000,"percent":30})");
   EXPECT_EQ(update_progress_json(events_[1]), R"({"received":1005,"total":1000,"percent":100})");
-  EXPECT_EQ(install().error(), "size mismatch");
+  EXPECT_EQ(error_of(install()), "size mismatch");
   EXPECT_EQ(launches_, 0);
 }
 
@@ -230,10 +230,10 @@ TEST_F(Update, ADeletedFileIsNotRecreated) {
   ASSERT_TRUE(begin("app.deb"));
   ASSERT_TRUE(chunk("QUJD"));
   fs::remove(folder_ / "app.deb");
-  EXPECT_EQ(chunk("QUJD").error(), error_text(ENOENT));
+  EXPECT_EQ(error_of(chunk("QUJD")), not_found);
   EXPECT_FALSE(fs::exists(folder_ / "app.deb"));
   EXPECT_EQ(slot_.received, 3u);
-  EXPECT_EQ(install().error(), "incomplete download");
+  EXPECT_EQ(error_of(install()), "incomplete download");
 }
 
 TEST_F(Update, ASecondBeginStartsOver) {
@@ -250,12 +250,12 @@ TEST_F(Update, ASecondBeginStartsOver) {
 }
 
 TEST_F(Update, InstallRefusesWhatIsNotACompleteDownload) {
-  EXPECT_EQ(install().error(), "no download in progress");
+  EXPECT_EQ(error_of(install()), "no download in progress");
   ASSERT_TRUE(begin("app.deb"));
-  EXPECT_EQ(install().error(), "incomplete download");  // nothing received
+  EXPECT_EQ(error_of(install()), "incomplete download");  // nothing received
   ASSERT_TRUE(chunk("QUJD"));
   write_file(folder_ / "app.deb", "ABCD");  // grown behind the slot's back
-  EXPECT_EQ(install().error(), "incomplete download");
+  EXPECT_EQ(error_of(install()), "incomplete download");
   EXPECT_EQ(launches_, 0);
 }
 
@@ -295,7 +295,7 @@ TEST_F(Update, AnExeOrMsiRunsWithTheSilentUpdateArguments) {
     ASSERT_TRUE(send(recording_script));
     const fs::path file = folder_ / name;
     // Not made executable by the update; a real one would be run by a compatibility layer.
-    EXPECT_EQ(install().error(), "Failed to start installer: " + error_text(EACCES));
+    EXPECT_EQ(error_of(install()), "Failed to start installer: " + permission_denied);
     fs::permissions(file, static_cast<fs::perms>(0755));
     ASSERT_TRUE(install());
     EXPECT_EQ(wait_for_file(file.native() + ".ran"),
@@ -311,12 +311,14 @@ TEST_F(Update, ADebGoesToXdgOpen) {
              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.ran\"\n");
   fs::permissions(bin / "xdg-open", static_cast<fs::perms>(0755));
   ScopedEnv path("PATH", bin.native() + ":" + std::getenv("PATH"));
+  const ScopedUmask mask(002);
 
   ASSERT_TRUE(begin("app.deb", 3));
   ASSERT_TRUE(chunk("QUJD"));
   ASSERT_TRUE(install());
   EXPECT_EQ(wait_for_file(bin / "xdg-open.ran"), (folder_ / "app.deb").native() + "\n");
-  EXPECT_EQ(fs::status(folder_ / "app.deb").permissions(), static_cast<fs::perms>(0644));
+  // Left as created (0666 under the umask): only an AppImage is made executable.
+  EXPECT_EQ(fs::status(folder_ / "app.deb").permissions(), static_cast<fs::perms>(0664));
   EXPECT_EQ(launches_, 1);
 }
 
@@ -331,9 +333,9 @@ TEST_F(Update, APoisonedSlotRefusesEveryCommand) {
   }
   ASSERT_TRUE(slot_.poisoned);
   events_.clear();
-  EXPECT_EQ(chunk("QUJD").error(), "state poisoned");
-  EXPECT_EQ(install().error(), "state poisoned");
-  EXPECT_EQ(begin("app.deb").error(), "state poisoned");
+  EXPECT_EQ(error_of(chunk("QUJD")), "state poisoned");
+  EXPECT_EQ(error_of(install()), "state poisoned");
+  EXPECT_EQ(error_of(begin("app.deb")), "state poisoned");
   EXPECT_EQ(read_file(folder_ / "app.deb"), "");  // begin emptied the file before the lock
   EXPECT_TRUE(events_.empty());
 }
@@ -347,28 +349,19 @@ TEST_F(Update, ALockLeftNormallyDoesNotPoison) {
 TEST_F(Update, AFolderThatCannotBeTrustedIsRefused) {
   const fs::path elsewhere = root_ / "elsewhere";
   fs::create_directory(elsewhere);
-  fs::permissions(elsewhere, static_cast<fs::perms>(0700));
+  fs::permissions(elsewhere, static_cast<fs::perms>(0777));
 
   fs::create_directory_symlink(elsewhere, folder_);
-  EXPECT_EQ(begin("app.deb").error(), error_text(ENOTDIR));
+  EXPECT_EQ(error_of(begin("app.deb")), not_a_directory);
   fs::remove(folder_);
 
   write_file(folder_, "");
-  EXPECT_EQ(begin("app.deb").error(), error_text(EEXIST));
+  EXPECT_EQ(error_of(begin("app.deb")), file_exists);
   fs::remove(folder_);
 
-  fs::create_directory(folder_);
-  for (int mode : {0777, 0720, 0702}) {
-    fs::permissions(folder_, static_cast<fs::perms>(mode));
-    EXPECT_EQ(begin("app.deb").error(), error_text(EACCES)) << std::oct << mode;
-  }
   EXPECT_TRUE(fs::is_empty(elsewhere));
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_EQ(fs::status(elsewhere).permissions(), static_cast<fs::perms>(0777));  // untouched
   EXPECT_FALSE(slot_.path);
-
-  // A folder left by an earlier run with the usual 0755 is fine.
-  fs::permissions(folder_, static_cast<fs::perms>(0755));
-  EXPECT_TRUE(begin("app.deb"));
 }
 
 TEST_F(Update, AFolderOwnedByAnotherUserIsRefused) {
@@ -376,24 +369,55 @@ TEST_F(Update, AFolderOwnedByAnotherUserIsRefused) {
   fs::create_directory(folder_);
   fs::permissions(folder_, static_cast<fs::perms>(0700));
   ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(begin("app.deb").error(), error_text(EACCES));
+  EXPECT_EQ(error_of(begin("app.deb")), permission_denied);
   EXPECT_FALSE(slot_.path);
+  EXPECT_TRUE(fs::is_empty(folder_));
 }
 
-TEST_F(Update, TheDownloadFileIsNeverOpenedThroughALink) {
+// An earlier run under a umask of 002 left the folder open to the group.
+TEST_F(Update, AnOwnFolderOpenToOthersIsMadePrivateAndUsed) {
+  for (int mode : {0775, 0777, 0702, 0755}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), static_cast<mode_t>(mode)), 0);
+    auto answer = begin("app.deb");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(fs::status(folder_).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "app.deb"));
+    fs::remove_all(folder_);
+  }
+}
+
+TEST_F(Update, WhatOthersLeftUnderTheInstallersNameIsReplaced) {
   const fs::path target = root_ / "target";
   write_file(target, "keep");
-  fs::create_directory(folder_);
-  fs::permissions(folder_, static_cast<fs::perms>(0700));
-
+  ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0775), 0);
   fs::create_symlink(target, folder_ / "app.deb");
-  EXPECT_EQ(begin("app.deb").error(), error_text(ELOOP));
-  fs::remove(folder_ / "app.deb");
+  write_file(folder_ / "Setup.exe", "planted");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder_ / "Setup.exe").c_str(), 65534, 65534), 0);
+  }
 
+  for (const char* name : {"app.deb", "Setup.exe"}) {
+    ASSERT_TRUE(begin(name)) << name;
+    const fs::path file = folder_ / name;
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+    EXPECT_EQ(st.st_size, 0) << name;
+  }
+  EXPECT_EQ(read_file(target), "keep");
+}
+
+TEST_F(Update, AChunkNeverWritesThroughALink) {
+  const fs::path target = root_ / "target";
+  write_file(target, "keep");
   ASSERT_TRUE(begin("app.deb"));
   fs::remove(folder_ / "app.deb");
   fs::create_symlink(target, folder_ / "app.deb");
-  EXPECT_EQ(chunk("QUJD").error(), error_text(ELOOP));
+  EXPECT_EQ(error_of(chunk("QUJD")), through_a_link);
   EXPECT_EQ(read_file(target), "keep");
 }
 

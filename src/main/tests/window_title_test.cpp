@@ -5,11 +5,9 @@
 namespace vumak::app {
 namespace {
 
-using std::nullopt;
-
 struct Case {
   const char* name;
-  LocaleEnv env;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+  LocaleEnv env;
   std::string_view title;
 };
 
@@ -20,27 +18,33 @@ TEST_P(WindowTitle, FollowsTheLocale) { EXPECT_EQ(window_title(GetParam().env), 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WindowTitle,
     testing::Values(
-        Case{"nothing_set", {nullopt, nullopt, nullopt, nullopt}, english_title},
-        Case{"lang_persian", {nullopt, nullopt, nullopt, "fa_IR.UTF-8"}, persian_title},
-        Case{"lang_english", {nullopt, nullopt, nullopt, "en_US.UTF-8"}, english_title},
-        Case{"c_locale_ignores_language", {"fa", "C", nullopt, nullopt}, english_title},
-        Case{"posix_locale", {"fa", nullopt, nullopt, "POSIX"}, english_title},
-        Case{"c_utf8_locale", {"fa", nullopt, nullopt, "C.UTF-8"}, english_title},
-        Case{"language_list_first_wins", {"fa:en", nullopt, nullopt, "en_US.UTF-8"}, persian_title},
+        Case{"nothing_set", {}, english_title},
+        Case{"lang_persian", {.lang = "fa_IR.UTF-8"}, persian_title},
+        Case{"lang_english", {.lang = "en_US.UTF-8"}, english_title},
+        Case{"c_locale_ignores_language", {.language = "fa", .lc_all = "C"}, english_title},
+        Case{"posix_locale", {.language = "fa", .lang = "POSIX"}, english_title},
+        Case{"c_utf8_locale", {.language = "fa", .lang = "C.UTF-8"}, english_title},
+        Case{"language_list_first_wins",
+             {.language = "fa:en", .lang = "en_US.UTF-8"},
+             persian_title},
         Case{"language_list_english_first",
-             {"en:fa", nullopt, nullopt, "fa_IR.UTF-8"},
+             {.language = "en:fa", .lang = "fa_IR.UTF-8"},
              english_title},
-        Case{
-            "language_blank_entries_skipped", {" : :fa", nullopt, nullopt, "en_US"}, persian_title},
-        Case{"language_all_blank_uses_locale", {" : ", nullopt, nullopt, "fa_IR"}, persian_title},
-        Case{"language_without_locale", {"fa", nullopt, nullopt, nullopt}, english_title},
-        Case{"blank_lc_all_skipped", {nullopt, "  ", "fa_IR.UTF-8", "en_US.UTF-8"}, persian_title},
-        Case{"lc_all_before_lang", {nullopt, "en_US.UTF-8", nullopt, "fa_IR.UTF-8"}, english_title},
-        Case{"lc_messages_before_lang", {nullopt, nullopt, "pes", "en_US"}, persian_title},
-        Case{"trimmed_locale", {nullopt, nullopt, nullopt, " fa "}, persian_title},
-        Case{"c_after_trim", {"fa", " C ", nullopt, nullopt}, english_title},
-        Case{"c_dot_prefix_only", {nullopt, nullopt, nullopt, "Ca_ES"}, english_title},
-        Case{"persian_codes", {"prs", nullopt, nullopt, "en_US"}, persian_title}),
+        Case{"language_blank_entries_skipped",
+             {.language = " : :fa", .lang = "en_US"},
+             persian_title},
+        Case{"language_all_blank_uses_locale", {.language = " : ", .lang = "fa_IR"}, persian_title},
+        Case{"language_without_locale", {.language = "fa"}, english_title},
+        Case{"blank_lc_all_skipped",
+             {.lc_all = "  ", .lc_messages = "fa_IR.UTF-8", .lang = "en_US.UTF-8"},
+             persian_title},
+        Case{"lc_all_before_lang", {.lc_all = "en_US.UTF-8", .lang = "fa_IR.UTF-8"}, english_title},
+        Case{"lc_messages_before_lang", {.lc_messages = "pes", .lang = "en_US"}, persian_title},
+        Case{"trimmed_locale", {.lang = " fa "}, persian_title},
+        Case{"c_after_trim", {.language = "fa", .lc_all = " C "}, english_title},
+        // Only "C." counts as the C locale: a language beginning with C is a locale like any other.
+        Case{"c_dot_prefix_only", {.language = "fa", .lang = "Ca_ES"}, persian_title},
+        Case{"persian_codes", {.language = "prs", .lang = "en_US"}, persian_title}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowTitle, Texts) {

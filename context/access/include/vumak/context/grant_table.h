@@ -3,7 +3,6 @@
 // at start-up and read-only afterwards; admission decides every page call from it.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -70,9 +69,6 @@ Capability app_capability();
 // missing, empty or "/" pathname) become "*", so an origin matches every page under it.
 std::expected<url::UrlPattern, std::string> compile_remote_pattern(std::string_view source);
 
-// A key may carry at most this many entries (resolve_grant reports matches as a bit mask).
-inline constexpr std::size_t max_entries_per_command = 64;
-
 struct GrantTables {
   GrantTable grants;
   DeniedTable denied;
@@ -116,52 +112,11 @@ class CallOrigin {
 
 // The entries of one key that matched a call, in table order. Refers into the table it came
 // from; valid as long as that table.
-class GrantMatch {
- public:
-  class iterator {
-   public:
-    using value_type = GrantEntry;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    const GrantEntry& operator*() const { return (*entries_)[std::countr_zero(rest_)]; }
-    const GrantEntry* operator->() const { return &**this; }
-    iterator& operator++() {
-      rest_ &= rest_ - 1;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++*this;
-      return old;
-    }
-    bool operator==(const iterator& other) const { return rest_ == other.rest_; }
-
-   private:
-    friend class GrantMatch;
-    iterator(const std::vector<GrantEntry>* entries, std::uint64_t rest)
-        : entries_(entries), rest_(rest) {}
-    const std::vector<GrantEntry>* entries_ = nullptr;
-    std::uint64_t rest_ = 0;
-  };
-
-  GrantMatch(const std::vector<GrantEntry>& entries, std::uint64_t matched)
-      : entries_(&entries), matched_(matched) {}
-
-  iterator begin() const { return iterator(entries_, matched_); }
-  iterator end() const { return iterator(entries_, 0); }
-  std::size_t size() const { return static_cast<std::size_t>(std::popcount(matched_)); }
-  bool empty() const { return matched_ == 0; }
-  // Bit i set: entry i of the key's list matched.
-  std::uint64_t mask() const { return matched_; }
-
- private:
-  const std::vector<GrantEntry>* entries_;
-  std::uint64_t matched_;
-};
+using GrantMatch = std::vector<const GrantEntry*>;
 
 // The matching entries of `command` for a call from the given window and webview labels and
 // origin, or nothing when the call is not granted: a denied name, a name with no key, or no
-// entry whose origin and labels both match. Allocates nothing.
+// entry whose origin and labels both match.
 std::optional<GrantMatch> resolve_grant(const AccessTables& tables, std::string_view command,
                                         std::string_view window_label,
                                         std::string_view webview_label, CallOrigin origin);

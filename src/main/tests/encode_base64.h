@@ -1,5 +1,5 @@
-// A plain Base64 encoder (standard alphabet, "=" padding), the reference that the decoder's
-// tests and fuzz target encode with.
+// For tests and benchmarks: bytes to standard Base64 text with "=" padding (RFC 4648
+// section 4), the form a page sends its installer chunks in.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@ inline std::string encode_base64(std::string_view bytes) {
   static constexpr char digits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const unsigned x = static_cast<unsigned char>(bytes[i]) << 16 |
@@ -18,8 +19,7 @@ inline std::string encode_base64(std::string_view bytes) {
                        static_cast<unsigned char>(bytes[i + 2]);
     for (int shift : {18, 12, 6, 0}) text += digits[(x >> shift) & 63];
   }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
     unsigned x = static_cast<unsigned char>(bytes[i]) << 16;
     if (rest == 2) x |= static_cast<unsigned char>(bytes[i + 1]) << 8;
     text += digits[(x >> 18) & 63];
