@@ -22,10 +22,12 @@ void check(const Args& args, std::string_view key, const std::expected<T, std::s
 void read_all(const Payload& payload, std::string_view key) {
   const Args args(command, payload);
   const auto member = payload.member(key);
+  check(args, key, args.required_value(key));
   check(args, key, args.required_text(key));
   check(args, key, args.required_u64(key));
   check(args, key, args.optional_text(key));
   check(args, key, args.optional_f64(key));
+  check(args, key, args.required_f64(key));
   check(args, key, args.optional_value(key));
   const auto f32 = args.optional_f32(key);
   check(args, key, f32);
