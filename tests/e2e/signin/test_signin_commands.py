@@ -22,8 +22,9 @@ REACTION = ("[vumak-signin] signed out elsewhere: clearing this app's cookies an
             "sign-in wall")
 
 # Runs the calls of ?calls=[[command, args], ...] in order, reporting each answer at once (a
-# beacon outlives a page that a command navigates away), then all of them with the cookie that
-# the page found. Stores a cookie for the next page to find. With ?go=ADDRESS it only moves on.
+# beacon outlives a page that a command navigates away), then all of them with the website data
+# that the page found: a cookie, a local storage item and an IndexedDB database, which it stores
+# for the next page to find. With ?go=ADDRESS it only moves on.
 PANEL = b"""<!doctype html>
 <meta charset="utf-8">
 <title>panel</title>
@@ -35,7 +36,15 @@ PANEL = b"""<!doctype html>
     return;
   }
   const cookie = document.cookie;
+  const storage = localStorage.getItem('vk_probe');
+  const dbs = (await indexedDB.databases()).map((db) => db.name);
   document.cookie = 'vk_probe=kept; max-age=86400; path=/; Secure';
+  localStorage.setItem('vk_probe', 'kept');
+  await new Promise((resolve) => {
+    const open = indexedDB.open('vk_probe');
+    open.onsuccess = () => { open.result.close(); resolve(); };
+    open.onerror = resolve;
+  });
   const calls = JSON.parse(params.get('calls') || '[]');
   const answers = [];
   for (const [command, args] of calls) {
@@ -49,7 +58,7 @@ PANEL = b"""<!doctype html>
     navigator.sendBeacon('/__report', JSON.stringify({kind: 'answer', command, answer}));
   }
   fetch('/__report', {method: 'POST', body: JSON.stringify({
-    kind: 'calls', href: location.href, cookie, answers})});
+    kind: 'calls', href: location.href, cookie, storage, dbs, answers})});
 })();
 </script>
 """
@@ -83,6 +92,15 @@ class SigninCommands(E2ETestCase):
         self.program = program
         reports = self.platform.wait_reports("calls", count, timeout=40)
         return reports, program
+
+    def landing(self, timeout=40):
+        """The report of the page at the built-in start address (where forget-here goes)."""
+        return wait_until(lambda: next((r for r in self.platform.reports("calls")
+                                        if r["href"] == PANEL_URL), None),
+                          timeout, what="a page at the start address")
+
+    def assert_no_website_data(self, report):
+        self.assertEqual((report["cookie"], report["storage"], report["dbs"]), ("", None, []))
 
     def lines(self):
         return [line for line in self.program.output().splitlines()
@@ -221,7 +239,8 @@ class Forget(SigninCommands):
         # goes back to its start address with its session cleared.
         wait_until(lambda: REACTION in self.lines(), 5, what="the watcher's reaction")
         back = self.platform.wait_reports("calls", 2)[1]
-        self.assertEqual((back["href"], back["cookie"]), (start, ""))
+        self.assertEqual(back["href"], start)
+        self.assert_no_website_data(back)
         self.assertEqual(self.lines()[:3], ["[vumak-signin] forget: record removed",
                                             "[vumak-signin] forget: no record", REACTION])
 
@@ -235,9 +254,12 @@ class ForgetHere(SigninCommands):
         self.platform.routes["/app/ostrel/other"] = ("text/html; charset=utf-8", PANEL)
         program = self.launch(args=[start], home=self.home)
         self.program = program
-        back, = self.platform.wait_reports("calls", 1, timeout=40)
-        self.assertEqual((back["href"], back["cookie"], back["answers"]), (PANEL_URL, "", []))
-        # The answer rarely outlives the navigation; when it does, it says a record was there.
+        # The start address loads once the website data is cleared: none of it is left.
+        back = self.landing()
+        self.assertEqual(back["answers"], [])
+        self.assert_no_website_data(back)
+        # The page is answered before it is sent away; when its report outlives the
+        # navigation, it says that a record was there.
         for beacon in self.platform.reports("answer"):
             self.assertEqual(beacon["answer"], {"ok": True})
         self.assertIsNone(stored_shared_record())
@@ -246,7 +268,64 @@ class ForgetHere(SigninCommands):
         time.sleep(3.5)
         self.assertEqual(self.lines(), ["[vumak-signin] forget: record removed",
                                         "[vumak-signin] forget: this app clears its cookies now"])
-        self.assertEqual(len(self.platform.reports("calls")), 1)
+        self.assertEqual([r["href"] for r in self.platform.reports("calls")].count(PANEL_URL), 1)
+
+
+# Starts `count` mints at once, waits until the test opens /__go (the platform then holds them),
+# and times one vumak_window_ctl call; reports it, then every mint's answer.
+PENDING_MINTS = b"""<!doctype html>
+<meta charset="utf-8">
+<title>panel</title>
+<script>
+(async () => {
+  const invoke = window.__VK_SHELL__.core.invoke;
+  const report = (data) => fetch('/__report', {method: 'POST', body: JSON.stringify(data)});
+  const settle = (promise) => promise.then((ok) => ({ok}), (err) => ({err}));
+  const count = Number(new URLSearchParams(location.search).get('count'));
+  let answered = 0;
+  const mints = [];
+  for (let i = 0; i < count; i++) {
+    mints.push(settle(invoke('vumak_signin_mint', {access: 'access-' + i})).then((answer) => {
+      answered++;
+      return answer;
+    }));
+  }
+  while (!(await fetch('/__go', {cache: 'no-store'})).ok) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const started = performance.now();
+  const ctl = await settle(invoke('vumak_window_ctl', {op: 'front'}));
+  report({kind: 'ctl', ctl, ms: performance.now() - started, mints_answered: answered});
+  report({kind: 'mints', answers: await Promise.all(mints)});
+})();
+</script>
+"""
+
+
+class PendingMints(SigninCommands):
+    def test_window_commands_answer_while_mints_wait_for_a_slow_ticket_endpoint(self):
+        count = 40
+        self.platform.routes["/app/ostrel/pending"] = ("text/html; charset=utf-8", PENDING_MINTS)
+        # The first mint holds the device lock until the ticket comes; the others wait for it
+        # up to 3 s on blocking threads and give up: no answer comes before 3 s.
+        self.platform.signin.answer(TICKET, 200, {"ticket": TICKET_TEXT}, delay=6)
+        self.answer_session()
+        program = self.launch(args=[OWN + "/app/ostrel/pending?count=%d" % count], home=self.home)
+        self.program = program
+        wait_until(lambda: self.platform.signin.requests(TICKET), 40, what="the first ticket request")
+        self.platform.routes["/__go"] = ("text/plain", b"go")
+        ctl, = self.platform.wait_reports("ctl", 1, timeout=40)
+        self.assertEqual(ctl["ctl"], {"ok": None})
+        # Answered while every mint was still waiting.
+        self.assertEqual(ctl["mints_answered"], 0, "window_ctl took %.0f ms" % ctl["ms"])
+        print("window_ctl with %d mints pending: %.1f ms" % (count, ctl["ms"]), file=sys.stderr)
+
+        mints, = self.platform.wait_reports("mints", 1, timeout=120)
+        answers = mints["answers"]
+        self.assertEqual(len(answers), count)
+        self.assertIn({"ok": True}, answers)
+        self.assertEqual([a for a in answers if a not in ({"ok": True}, {"err": "busy"})], [])
+        self.assert_session_record()
 
 
 class NotTheOwnPage(SigninCommands):
@@ -294,8 +373,7 @@ class SharedSigninOff(SigninCommands):
         start = page(OWN, calls)
         program = self.launch(args=[start], env={"VUMAK_SHARED_SIGNIN": "0"}, home=self.home)
         self.program = program
-        back, = self.platform.wait_reports("calls", 1, timeout=40)
-        self.assertEqual((back["href"], back["cookie"]), (PANEL_URL, ""))
+        self.assert_no_website_data(self.landing())
         beacons = self.platform.wait_reports("answer", 4)
         self.assertEqual([b["answer"] for b in beacons],
                          [{"ok": {"signed_in": False}}, {"ok": False}, {"ok": False}, {"ok": False}])
