@@ -1,6 +1,9 @@
 #include "shared_record.h"
 
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <utility>
@@ -186,6 +189,101 @@ class RecordReader {
   SharedRecord record_{.v = 0, .user_id = {}, .refresh_token = {}, .updated_at = 0};
 };
 
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the JSON number at the start of `s`, or 0 when it does not begin with one.
+std::size_t json_number_length(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    return i > from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return 0;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits()) return 0;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return 0;
+  }
+  return i;
+}
+
+bool beyond_double(std::string_view number) {
+  static const locale_t c_numbers = ::newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+  const std::string text(number);
+  return std::isinf(::strtod_l(text.c_str(), nullptr, c_numbers));
+}
+
+// The code unit of the \u escape at the start of `s`, if `s` begins with one.
+std::optional<unsigned> unicode_escape(std::string_view s) {
+  if (s.size() < 6 || s[0] != '\\' || s[1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  const auto [end, ec] = std::from_chars(s.data() + 2, s.data() + 6, unit, 16);
+  if (ec != std::errc{} || end != s.data() + 6) return std::nullopt;
+  return unit;
+}
+
+constexpr bool high_surrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool low_surrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The JSON reader refuses two things that are valid JSON: a number beyond the range of a
+// double, and a \u escape of a lone surrogate. Each is written as a value of the same kind that
+// it takes (0.0, \ufffd), so that a member holding one is skipped, or is as wrong for a field as
+// before. Nothing when the text holds neither.
+std::optional<std::string> readable_json(std::string_view text) {
+  std::string out;
+  bool changed = false;
+  std::size_t copied = 0;  // text before this offset is in `out` or replaced
+  auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+    out.append(text.substr(copied, at - copied));
+    out.append(with);
+    copied = at + length;
+    changed = true;
+  };
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '"') {
+        in_string = false;
+        ++i;
+      } else if (c != '\\') {
+        ++i;
+      } else if (const auto unit = unicode_escape(text.substr(i))) {
+        const auto next = unicode_escape(text.substr(i + 6));
+        if (high_surrogate(*unit) && next && low_surrogate(*next)) {
+          i += 12;
+        } else {
+          if (high_surrogate(*unit) || low_surrogate(*unit)) replace(i, 6, "\\ufffd");
+          i += 6;
+        }
+      } else {
+        i += 2;  // any other escape; a bad one stays for the reader to refuse
+      }
+    } else if (c == '"') {
+      in_string = true;
+      ++i;
+    } else if (const std::size_t length = json_number_length(text.substr(i)); length != 0) {
+      if (beyond_double(text.substr(i, length))) replace(i, length, "0.0");
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  if (!changed) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 bool token_chars_valid(std::string_view text) {
@@ -245,9 +343,11 @@ std::string shared_record_to_json(const SharedRecord& record) {
 std::optional<SharedRecord> read_shared_record_text(std::string_view text) {
   // The JSON reader would skip a byte-order mark, which is not JSON white space.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  const std::optional<std::string> rewritten = readable_json(text);
   RecordReader reader;
   try {
-    if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
+    if (!nlohmann::json::sax_parse(rewritten ? std::string_view(*rewritten) : text, &reader))
+      return std::nullopt;
   } catch (...) {
     return std::nullopt;
   }

@@ -113,6 +113,15 @@ TEST(SharedRecordText, ReaderForms) {
       {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":-9223372036854775808})",
        rec(INT64_MIN)},
       {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":-0})", rec(0)},
+      // Other members are skipped whatever valid JSON they hold, even what a double cannot hold.
+      {R"({"x":1e999,"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop"})", rec(0)},
+      {R"({"v":1,"x":[-1E+400,{"y":1e999}],"user_id":"u1","refresh_token":"abcdefghijklmnop"})", rec(0)},
+      {R"({"v":1,"user_id":"u1","x":1)" + std::string(400, '0') + R"(,"refresh_token":"abcdefghijklmnop"})",
+       rec(0)},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x":1e-999})", rec(0)},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x":"\ud800 \udc00\ud83d\ude00"})", rec(0)},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x\udfff":"1e999"})", rec(0)},
+      {R"([1,"u1","abcdefghijklmnop",5,1e999])", none},
       // Arrays.
       {R"([1,"u1","abcdefghijklmnop"])", rec(0)},
       {R"([1,"u1","abcdefghijklmnop",-7])", rec(-7)},
@@ -139,6 +148,12 @@ TEST(SharedRecordText, ReaderForms) {
       {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":null})", none},
       {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":1.5})", none},
       {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":1e3})", none},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","updated_at":1e999})", none},
+      {R"({"v":1e999,"user_id":"u1","refresh_token":"abcdefghijklmnop"})", none},
+      {R"({"v":1,"user_id":"u1\ud800","refresh_token":"abcdefghijklmnop"})", none},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x":1e999x})", none},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x":01e999})", none},
+      {R"({"v":1,"user_id":"u1","refresh_token":"abcdefghijklmnop","x":"\ud80"})", none},
       // Numbers out of their range.
       {R"({"v":256,"user_id":"u1","refresh_token":"abcdefghijklmnop"})", none},
       {R"({"v":-1,"user_id":"u1","refresh_token":"abcdefghijklmnop"})", none},
