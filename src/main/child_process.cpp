@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "vumak/os/error_text.h"
 
@@ -24,6 +29,7 @@ class FileActions {
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
 
+  // An error number, or 0.
   int to_null(int fd, int flags) {
     return posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0);
   }
@@ -35,14 +41,75 @@ class FileActions {
   bool ok_ = false;
 };
 
+// The child starts with every signal at its default action and none blocked, whatever this
+// process ignores (GLib ignores SIGPIPE) or the spawning thread blocks.
+class CleanSignals {
+ public:
+  CleanSignals() {
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    error_ = posix_spawnattr_init(&attr_);
+    if (error_ != 0) return;
+    ok_ = true;
+    if (int e = posix_spawnattr_setsigdefault(&attr_, &all); e != 0) error_ = e;
+    if (int e = posix_spawnattr_setsigmask(&attr_, &none); e != 0) error_ = e;
+    const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (int e = posix_spawnattr_setflags(&attr_, flags); e != 0) error_ = e;
+  }
+  ~CleanSignals() {
+    if (ok_) posix_spawnattr_destroy(&attr_);
+  }
+  CleanSignals(const CleanSignals&) = delete;
+  CleanSignals& operator=(const CleanSignals&) = delete;
+
+  // An error number, or 0.
+  int error() const { return error_; }
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_{};
+  bool ok_ = false;
+  int error_ = 0;
+};
+
+// Children whose reaper thread could not be made; the next detach reaps those that have ended.
+std::mutex unreaped_mutex;
+std::vector<pid_t> unreaped;
+
+void reap_ended_children() {
+  const std::lock_guard lock(unreaped_mutex);
+  std::erase_if(unreaped, [](pid_t pid) {
+    pid_t r;
+    do {
+      r = waitpid(pid, nullptr, WNOHANG);
+    } while (r == -1 && errno == EINTR);
+    return r != 0;
+  });
+}
+
 }  // namespace
 
 std::expected<pid_t, std::string> spawn_child(const ChildSpec& spec) {
   FileActions actions;
   if (!actions.ok()) return std::unexpected(os::system_error_text(ENOMEM));
-  if (spec.in == Stdio::Null) actions.to_null(STDIN_FILENO, O_RDONLY);
-  if (spec.out == Stdio::Null) actions.to_null(STDOUT_FILENO, O_WRONLY);
-  if (spec.err == Stdio::Null) actions.to_null(STDERR_FILENO, O_WRONLY);
+  const struct {
+    Stdio stdio;
+    int fd;
+    int flags;
+  } streams[] = {
+      {spec.in, STDIN_FILENO, O_RDONLY},
+      {spec.out, STDOUT_FILENO, O_WRONLY},
+      {spec.err, STDERR_FILENO, O_WRONLY},
+  };
+  for (const auto& stream : streams) {
+    if (stream.stdio != Stdio::Null) continue;
+    if (const int e = actions.to_null(stream.fd, stream.flags); e != 0)
+      return std::unexpected(os::system_error_text(e));
+  }
+  const CleanSignals signals;
+  if (signals.error() != 0) return std::unexpected(os::system_error_text(signals.error()));
 
   std::vector<char*> argv;
   argv.reserve(spec.args.size() + 2);
@@ -51,11 +118,12 @@ std::expected<pid_t, std::string> spawn_child(const ChildSpec& spec) {
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  // glibc reports a failed exec (a missing program, say) as the result of posix_spawn.
+  // glibc reports a failed exec (a missing program, say) and a failed redirection as the
+  // result of posix_spawn.
   const int rc = spec.program.find('/') == std::string::npos
-                     ? posix_spawnp(&pid, spec.program.c_str(), actions.get(), nullptr,
+                     ? posix_spawnp(&pid, spec.program.c_str(), actions.get(), signals.get(),
                                     argv.data(), environ)
-                     : posix_spawn(&pid, spec.program.c_str(), actions.get(), nullptr,
+                     : posix_spawn(&pid, spec.program.c_str(), actions.get(), signals.get(),
                                    argv.data(), environ);
   if (rc != 0) return std::unexpected(os::system_error_text(rc));
   return pid;
@@ -71,7 +139,14 @@ bool wait_child_success(pid_t pid) {
 }
 
 void detach_child(pid_t pid) {
-  std::thread([pid] { wait_child_success(pid); }).detach();
+  reap_ended_children();
+  try {
+    std::thread([pid] { wait_child_success(pid); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the child stays a zombie until a later detach finds it ended.
+    const std::lock_guard lock(unreaped_mutex);
+    unreaped.push_back(pid);
+  }
 }
 
 bool run_child_success(const ChildSpec& spec) {
