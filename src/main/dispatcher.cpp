@@ -34,10 +34,10 @@ constexpr CommandRow commands[] = {
     {"vumak_window_ctl", RunsOn::Task, window_ctl_command},
     {"vumak_open_window", RunsOn::Task, open_window_command},
     {"vumak_signin_state", RunsOn::Main, signin::signin_state_command},
-    {"vumak_signin_mint", RunsOn::Task, signin::signin_mint_command},
-    {"vumak_signin_share", RunsOn::Task, signin::signin_share_command},
-    {"vumak_signin_forget", RunsOn::Task, signin::signin_forget_command},
-    {"vumak_signin_forget_here", RunsOn::Task, signin::signin_forget_here_command},
+    {"vumak_signin_mint", RunsOn::Task, nullptr, signin::signin_mint_command},
+    {"vumak_signin_share", RunsOn::Task, nullptr, signin::signin_share_command},
+    {"vumak_signin_forget", RunsOn::Task, nullptr, signin::signin_forget_command},
+    {"vumak_signin_forget_here", RunsOn::Task, nullptr, signin::signin_forget_here_command},
 };
 
 // Names are matched by length first, then compared in full: rows grouped by name length.
@@ -71,6 +71,22 @@ constexpr bool names_unique() {
 }
 static_assert(names_unique(), "a command is listed twice in the dispatcher table");
 
+constexpr bool one_body_each() {
+  for (const CommandRow& row : commands) {
+    if ((row.run == nullptr) == (row.awaits == nullptr)) return false;
+    if (row.awaits != nullptr && row.runs_on != RunsOn::Task) return false;
+  }
+  return true;
+}
+static_assert(one_body_each(), "a row needs one body, and only a task may await");
+
+// The task of an awaiting body: the page is answered once the body has come to its end.
+shell::Task<void> answer_when_done(shell::Task<CommandResult> (*body)(shell::Invoke&),
+                                   shell::Invoke call) {
+  CommandResult result = co_await body(call);
+  call.resolver.respond(std::move(result));
+}
+
 }  // namespace
 
 std::span<const CommandRow> command_table() { return commands; }
@@ -95,6 +111,10 @@ bool invoke_handler(shell::Invoke& call) {
   // The task reads its arguments on a worker: convert the page's value here, on the main thread.
   if (auto converted = call.payload.materialize(); !converted) {
     call.resolver.reject(Args(call).invalid("payload", converted.error()));
+    return true;
+  }
+  if (row->awaits != nullptr) {
+    shell::runtime().spawn(answer_when_done(row->awaits, std::move(call)));
     return true;
   }
   shell::runtime().spawn(

@@ -14,6 +14,7 @@
 #include "vumak/context/app_context.h"
 #include "vumak/shell/admission.h"
 #include "vumak/shell/channel.h"
+#include "vumak/shell/runtime.h"
 
 namespace vumak::app {
 
@@ -24,10 +25,13 @@ enum class RunsOn : std::uint8_t {
   Task,  // in a task on the async run time, which reads the arguments and answers
 };
 
+// Each row has one body: `run` answers when it returns; `awaits`, for a task, answers once the
+// blocking job that it awaits has ended, and holds no worker meanwhile.
 struct CommandRow {
   std::string_view name;
   RunsOn runs_on;
-  CommandResult (*run)(shell::Invoke& call);
+  CommandResult (*run)(shell::Invoke& call) = nullptr;
+  shell::Task<CommandResult> (*awaits)(shell::Invoke& call) = nullptr;
 };
 
 std::span<const CommandRow> command_table();

@@ -58,17 +58,22 @@ std::expected<bool, SigninError> record_job(const std::filesystem::path& dir, st
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
+// What the page is told of a job's end.
+template <class T>
+std::expected<T, std::string> job_answer(shell::JobResult<std::expected<T, SigninError>> done) {
+  if (!done) return std::unexpected(std::string(job_lost));
+  if (!*done) return std::unexpected(std::string(code_word(done->error())));
+  return **done;
+}
+
 // Mint and share: the own-page check, the switch, then the job on the blocking pool.
 template <class Job>
-CommandResult run_record_job(const shell::Window& window, Job job) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
-  if (!shared_signin_enabled()) return false;
-  auto joined = shell::runtime()
-                    .spawn_blocking([dir = shared_dir(), job = std::move(job)] { return job(dir); })
-                    .join();
-  if (!joined) return std::unexpected(std::string(job_lost));
-  if (!*joined) return std::unexpected(std::string(code_word(joined->error())));
-  return **joined;
+shell::Task<CommandResult> run_record_job(shell::Window window, Job job) {
+  if (!app::is_own_page(window)) co_return std::unexpected(std::string(not_own_page));
+  if (!shared_signin_enabled()) co_return false;
+  auto done = co_await shell::runtime().blocking(
+      [dir = shared_dir(), job = std::move(job)] { return job(dir); });
+  co_return job_answer(std::move(done));
 }
 
 }  // namespace
@@ -113,14 +118,11 @@ std::expected<bool, SigninError> forget_shared_record(const std::filesystem::pat
   return result;
 }
 
-std::expected<bool, std::string> forget_shared_signin() {
-  if (!shared_signin_enabled()) return false;
-  auto joined = shell::runtime()
-                    .spawn_blocking([dir = shared_dir()] { return forget_shared_record(dir); })
-                    .join();
-  if (!joined) return std::unexpected(std::string(job_lost));
-  if (!*joined) return std::unexpected(std::string(code_word(joined->error())));
-  return **joined;
+shell::Task<std::expected<bool, std::string>> forget_shared_signin() {
+  if (!shared_signin_enabled()) co_return false;
+  auto done = co_await shell::runtime().blocking(
+      [dir = shared_dir()] { return forget_shared_record(dir); });
+  co_return job_answer(std::move(done));
 }
 
 CommandResult vumak_signin_state(const shell::Window& window) {
@@ -134,39 +136,43 @@ CommandResult vumak_signin_state(const shell::Window& window) {
   return nlohmann::json{{"signed_in", signed_in}};
 }
 
-CommandResult vumak_signin_mint(const shell::Window& window, const std::string& access) {
-  return run_record_job(window, [access](const std::filesystem::path& dir) {
-    return mint_shared_record(dir, access);
-  });
+shell::Task<CommandResult> vumak_signin_mint(shell::Window window, std::string access) {
+  return run_record_job(std::move(window),
+                        [access = std::move(access)](const std::filesystem::path& dir) {
+                          return mint_shared_record(dir, access);
+                        });
 }
 
-CommandResult vumak_signin_share(const shell::Window& window, const std::string& ticket) {
-  return run_record_job(window, [ticket](const std::filesystem::path& dir) {
-    return adopt_shared_record(dir, ticket);
-  });
+shell::Task<CommandResult> vumak_signin_share(shell::Window window, std::string ticket) {
+  return run_record_job(std::move(window),
+                        [ticket = std::move(ticket)](const std::filesystem::path& dir) {
+                          return adopt_shared_record(dir, ticket);
+                        });
 }
 
-CommandResult vumak_signin_forget() {
-  auto forgot = forget_shared_signin();
-  if (!forgot) return std::unexpected(std::move(forgot.error()));
-  return *forgot;
+shell::Task<CommandResult> vumak_signin_forget() {
+  auto forgot = co_await forget_shared_signin();
+  if (!forgot) co_return std::unexpected(std::move(forgot.error()));
+  co_return *forgot;
 }
 
-CommandResult vumak_signin_forget_here(const shell::Window& window) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
+shell::Task<CommandResult> vumak_signin_forget_here(shell::Window window) {
+  if (!app::is_own_page(window)) co_return std::unexpected(std::string(not_own_page));
   bool forgot = false;
   {
     // The stamp that this sign-out writes is this command's to react to, not the check's.
     const OwnSignOut own;
-    auto result = forget_shared_signin();
-    if (!result) return std::unexpected(std::move(result.error()));
+    auto result = co_await forget_shared_signin();
+    if (!result) co_return std::unexpected(std::move(result.error()));
     forgot = *result;
     raise_last_seen(read_signed_out_at(shared_dir()));
   }
   signin_log("forget: this app clears its cookies now");
-  post_clear_browsing_data(window);
-  [[maybe_unused]] const bool sent = navigate_window(window, std::string(settings::panel_url));
-  return forgot;
+  // As after a sign-out elsewhere: the start address loads once the clearing has ended, so
+  // that it never sees the old session's storage.
+  [[maybe_unused]] const bool sent =
+      clear_browsing_data_then_navigate(window, std::string(settings::panel_url));
+  co_return forgot;
 }
 
 CommandResult signin_state_command(shell::Invoke& call) {
@@ -175,28 +181,28 @@ CommandResult signin_state_command(shell::Invoke& call) {
   return vumak_signin_state(*window);
 }
 
-CommandResult signin_mint_command(shell::Invoke& call) {
+shell::Task<CommandResult> signin_mint_command(shell::Invoke& call) {
   auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
+  if (!window) co_return std::unexpected(window.error());
   auto access = shell::Args(call).required_text("access");
-  if (!access) return std::unexpected(access.error());
-  return vumak_signin_mint(*window, *access);
+  if (!access) co_return std::unexpected(access.error());
+  co_return co_await vumak_signin_mint(std::move(*window), std::move(*access));
 }
 
-CommandResult signin_share_command(shell::Invoke& call) {
+shell::Task<CommandResult> signin_share_command(shell::Invoke& call) {
   auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
+  if (!window) co_return std::unexpected(window.error());
   auto ticket = shell::Args(call).required_text("ticket");
-  if (!ticket) return std::unexpected(ticket.error());
-  return vumak_signin_share(*window, *ticket);
+  if (!ticket) co_return std::unexpected(ticket.error());
+  co_return co_await vumak_signin_share(std::move(*window), std::move(*ticket));
 }
 
-CommandResult signin_forget_command(shell::Invoke&) { return vumak_signin_forget(); }
+shell::Task<CommandResult> signin_forget_command(shell::Invoke&) { return vumak_signin_forget(); }
 
-CommandResult signin_forget_here_command(shell::Invoke& call) {
+shell::Task<CommandResult> signin_forget_here_command(shell::Invoke& call) {
   auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
-  return vumak_signin_forget_here(*window);
+  if (!window) co_return std::unexpected(window.error());
+  co_return co_await vumak_signin_forget_here(std::move(*window));
 }
 
 }  // namespace vumak::signin

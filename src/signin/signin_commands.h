@@ -9,6 +9,7 @@
 
 #include "signin_error.h"
 #include "vumak/shell/channel.h"
+#include "vumak/shell/runtime.h"
 #include "vumak/shell/window.h"
 
 namespace vumak::signin {
@@ -16,12 +17,13 @@ namespace vumak::signin {
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
 // Bodies, with their arguments read. The state query runs on the main thread and blocks it for
-// the keyring read; the others run in a task and await their job on the blocking pool.
+// the keyring read; the others run in a task and await their job on the blocking pool, holding
+// no worker while it runs.
 CommandResult vumak_signin_state(const shell::Window& window);
-CommandResult vumak_signin_mint(const shell::Window& window, const std::string& access);
-CommandResult vumak_signin_share(const shell::Window& window, const std::string& ticket);
-CommandResult vumak_signin_forget();
-CommandResult vumak_signin_forget_here(const shell::Window& window);
+shell::Task<CommandResult> vumak_signin_mint(shell::Window window, std::string access);
+shell::Task<CommandResult> vumak_signin_share(shell::Window window, std::string ticket);
+shell::Task<CommandResult> vumak_signin_forget();
+shell::Task<CommandResult> vumak_signin_forget_here(shell::Window window);
 
 // The blocking jobs. Each builds its own context on `dir`, takes the device lock only for its
 // own steps and logs one line.
@@ -33,13 +35,13 @@ std::expected<bool, SigninError> forget_shared_record(const std::filesystem::pat
 
 // The forget shared by both forget commands: false while shared sign-in is off, else the job's
 // answer; errors as their code words ("worker" when the job ended without one).
-std::expected<bool, std::string> forget_shared_signin();
+shell::Task<std::expected<bool, std::string>> forget_shared_signin();
 
 // Dispatcher rows: read the shell's and the page's arguments, run the body.
 CommandResult signin_state_command(shell::Invoke& call);
-CommandResult signin_mint_command(shell::Invoke& call);
-CommandResult signin_share_command(shell::Invoke& call);
-CommandResult signin_forget_command(shell::Invoke& call);
-CommandResult signin_forget_here_command(shell::Invoke& call);
+shell::Task<CommandResult> signin_mint_command(shell::Invoke& call);
+shell::Task<CommandResult> signin_share_command(shell::Invoke& call);
+shell::Task<CommandResult> signin_forget_command(shell::Invoke& call);
+shell::Task<CommandResult> signin_forget_here_command(shell::Invoke& call);
 
 }  // namespace vumak::signin

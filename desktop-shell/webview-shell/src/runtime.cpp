@@ -1,6 +1,8 @@
 #include "vumak/shell/runtime.h"
 
 #include <algorithm>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <mutex>
@@ -46,6 +48,11 @@ void Runtime::spawn(std::move_only_function<void()> task) {
                  // A task's failure is its own: whatever it still held answers for it.
                }
              }));
+}
+
+void Runtime::spawn(Task<void> task) {
+  // An exception that leaves the task ends with it; the detached completion drops it.
+  asio::co_spawn(pools_->tasks, std::move(task), asio::detached);
 }
 
 void Runtime::post_blocking(std::move_only_function<void()> job) {

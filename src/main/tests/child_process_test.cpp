@@ -136,9 +136,12 @@ TEST(ChildProcess, ChildStartsWithDefaultSignalsAndAnEmptyMask) {
   sigaddset(&blocked, SIGUSR1);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old_mask), 0);
   const std::string out = testing::TempDir() + "child_signals.txt";
-  // The shell keeps what it was given: a signal ignored on entry stays ignored in it.
-  const bool ran =
-      run_child_success({.program = "sh", .args = {"-c", "cat /proc/$$/status > \"$0\"", out}});
+  bool ran = false;
+  {
+    // What the child was given survives its exec: an ignored signal stays ignored, a mask stays.
+    const StreamOnFile stdout_file(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    ran = run_child_success({.program = "cat", .args = {"/proc/self/status"}});
+  }
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   std::signal(SIGPIPE, old_pipe);
   std::signal(SIGHUP, old_hup);

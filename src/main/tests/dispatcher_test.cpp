@@ -17,7 +17,7 @@ TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
     const CommandRow* found = find_command(row.name);
     ASSERT_NE(found, nullptr) << row.name;
     EXPECT_EQ(found, &row);
-    EXPECT_NE(row.run, nullptr) << row.name;
+    EXPECT_NE(row.run == nullptr, row.awaits == nullptr) << row.name;  // one body
     // Each command has its permissions, so the grant table can admit it.
     EXPECT_NE(
         std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(), row.name),

@@ -1,13 +1,18 @@
 // The async run time: a task pool for asynchronous commands and a separate blocking pool for
-// jobs that wait on files, the keyring or the network. Tasks are detached; a task that needs a
-// blocking job's result waits for it on its own worker, never on the main thread.
+// jobs that wait on files, the keyring or the network. Tasks are detached. A task that needs a
+// blocking job's result is a coroutine that awaits it: while the job runs, the task holds no
+// worker, so any number of pending jobs leave the task pool free for other commands.
 #pragma once
 
+#include <asio/any_io_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
 #include <cstddef>
 #include <exception>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -15,38 +20,18 @@
 
 namespace vumak::shell {
 
-// A blocking job that ended without a result: it threw, or it was dropped before it ran.
+// A task body that can await blocking jobs.
+template <class T>
+using Task = asio::awaitable<T>;
+
+// A blocking job that ended without a result: it threw.
 struct JoinError {
   std::string message;
 };
 
-// The result of a blocking job, awaited once.
+// What awaiting a blocking job gives.
 template <class T>
-class JoinHandle {
- public:
-  explicit JoinHandle(std::future<T> result) : result_(std::move(result)) {}
-
-  // Waits for the job on the calling thread.
-  std::expected<T, JoinError> join() {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        result_.get();
-        return {};
-      } else {
-        return result_.get();
-      }
-    } catch (const std::future_error&) {
-      return std::unexpected(JoinError{"the blocking job was dropped before it finished"});
-    } catch (const std::exception& e) {
-      return std::unexpected(JoinError{std::string("the blocking job failed: ") + e.what()});
-    } catch (...) {
-      return std::unexpected(JoinError{"the blocking job failed"});
-    }
-  }
-
- private:
-  std::future<T> result_;
-};
+using JobResult = std::expected<T, JoinError>;
 
 class Runtime {
  public:
@@ -58,21 +43,46 @@ class Runtime {
 
   // Runs `task` on the task pool. An exception that leaves it ends only that task.
   void spawn(std::move_only_function<void()> task);
+  void spawn(Task<void> task);
 
-  // Runs `job` on the blocking pool; join() the handle for its result.
+  // Awaited by a task: runs `job` on the blocking pool; the task goes on, on the task pool,
+  // with the job's result once the job has ended.
   template <class F>
-  auto spawn_blocking(F job) -> JoinHandle<std::invoke_result_t<F&>> {
-    using R = std::invoke_result_t<F&>;
-    std::packaged_task<R()> task(std::move(job));
-    auto result = task.get_future();
-    post_blocking([task = std::move(task)]() mutable { task(); });
-    return JoinHandle<R>(std::move(result));
+  auto blocking(F job) -> Task<JobResult<std::invoke_result_t<F&>>> {
+    using Result = JobResult<std::invoke_result_t<F&>>;
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result)>(
+        [this, job = std::move(job)](auto resume) mutable {
+          post_blocking([job = std::move(job), resume = std::move(resume)]() mutable {
+            Result result = run_job<Result>(job);
+            auto to = asio::get_associated_executor(resume);
+            asio::post(to, [resume = std::move(resume), result = std::move(result)]() mutable {
+              std::move(resume)(std::move(result));
+            });
+          });
+        },
+        asio::use_awaitable);
   }
 
   // Stops taking work, drops what is queued and waits for the running work to end.
   void shutdown();
 
  private:
+  template <class Result, class F>
+  static Result run_job(F& job) {
+    try {
+      if constexpr (std::is_void_v<typename Result::value_type>) {
+        job();
+        return {};
+      } else {
+        return job();
+      }
+    } catch (const std::exception& e) {
+      return std::unexpected(JoinError{std::string("the blocking job failed: ") + e.what()});
+    } catch (...) {
+      return std::unexpected(JoinError{"the blocking job failed"});
+    }
+  }
+
   void post_blocking(std::move_only_function<void()> job);
 
   struct Pools;
