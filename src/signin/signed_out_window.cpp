@@ -26,6 +26,12 @@ void clear_finished_then_load(GObject* manager, GAsyncResult* result, gpointer d
 
 }  // namespace
 
+bool window_answers(const std::expected<std::string, shell::Error>& address) {
+  if (address) return true;
+  return address.error().kind != shell::ErrorKind::WindowClosed &&
+         address.error().kind != shell::ErrorKind::LoopEnded;
+}
+
 bool clear_browsing_data_then_navigate(const shell::Window& window, const std::string& address) {
   return window
       .with_webview([address](WebKitWebView* webview) {

@@ -2,8 +2,10 @@
 // send it to an address. Callable from any thread; the work runs on the main thread.
 #pragma once
 
+#include <expected>
 #include <string>
 
+#include "vumak/shell/error.h"
 #include "vumak/shell/window.h"
 
 namespace vumak::signin {
@@ -19,6 +21,11 @@ bool navigate_window(const shell::Window& window, const std::string& address);
 // ended, so the page that follows a sign-out never sees the old session's storage. Neither is
 // awaited here; false when the window is gone.
 bool clear_browsing_data_then_navigate(const shell::Window& window, const std::string& address);
+
+// Whether a read of the window's address shows that the window still answers: only a closed
+// window or an ended event loop ends the watching; any other failed read (a webview without an
+// address for a moment) passes.
+bool window_answers(const std::expected<std::string, shell::Error>& address);
 
 // The main window as the signed-out check sees it; a seam for tests of the check.
 class SignedOutWindow {
@@ -46,7 +53,7 @@ class ShellSignedOutWindow final : public SignedOutWindow {
     clear_pending_ = false;
     return clear_browsing_data_then_navigate(window_, address);
   }
-  bool answers() override { return window_.url().has_value(); }
+  bool answers() override { return window_answers(window_.url()); }
 
  private:
   shell::Window window_;

@@ -71,8 +71,8 @@ template <class Job>
 shell::Task<CommandResult> run_record_job(shell::Window window, Job job) {
   if (!app::is_own_page(window)) co_return std::unexpected(std::string(not_own_page));
   if (!shared_signin_enabled()) co_return false;
-  auto done = co_await shell::runtime().blocking(
-      [dir = shared_dir(), job = std::move(job)] { return job(dir); });
+  auto work = [dir = shared_dir(), job = std::move(job)] { return job(dir); };
+  auto done = co_await shell::runtime().blocking(std::move(work));
   co_return job_answer(std::move(done));
 }
 
@@ -120,8 +120,8 @@ std::expected<bool, SigninError> forget_shared_record(const std::filesystem::pat
 
 shell::Task<std::expected<bool, std::string>> forget_shared_signin() {
   if (!shared_signin_enabled()) co_return false;
-  auto done = co_await shell::runtime().blocking(
-      [dir = shared_dir()] { return forget_shared_record(dir); });
+  auto work = [dir = shared_dir()] { return forget_shared_record(dir); };
+  auto done = co_await shell::runtime().blocking(std::move(work));
   co_return job_answer(std::move(done));
 }
 
@@ -186,7 +186,8 @@ shell::Task<CommandResult> signin_mint_command(shell::Invoke& call) {
   if (!window) co_return std::unexpected(window.error());
   auto access = shell::Args(call).required_text("access");
   if (!access) co_return std::unexpected(access.error());
-  co_return co_await vumak_signin_mint(std::move(*window), std::move(*access));
+  auto mint = vumak_signin_mint(std::move(*window), std::move(*access));
+  co_return co_await std::move(mint);
 }
 
 shell::Task<CommandResult> signin_share_command(shell::Invoke& call) {
@@ -194,7 +195,8 @@ shell::Task<CommandResult> signin_share_command(shell::Invoke& call) {
   if (!window) co_return std::unexpected(window.error());
   auto ticket = shell::Args(call).required_text("ticket");
   if (!ticket) co_return std::unexpected(ticket.error());
-  co_return co_await vumak_signin_share(std::move(*window), std::move(*ticket));
+  auto share = vumak_signin_share(std::move(*window), std::move(*ticket));
+  co_return co_await std::move(share);
 }
 
 shell::Task<CommandResult> signin_forget_command(shell::Invoke&) { return vumak_signin_forget(); }
@@ -202,7 +204,8 @@ shell::Task<CommandResult> signin_forget_command(shell::Invoke&) { return vumak_
 shell::Task<CommandResult> signin_forget_here_command(shell::Invoke& call) {
   auto window = app::read_window(call);
   if (!window) co_return std::unexpected(window.error());
-  co_return co_await vumak_signin_forget_here(std::move(*window));
+  auto forget_here = vumak_signin_forget_here(std::move(*window));
+  co_return co_await std::move(forget_here);
 }
 
 }  // namespace vumak::signin

@@ -41,6 +41,7 @@ App::~App() {
 std::expected<int, Error> App::run() {
   // The program reads its own command line; GApplication would refuse a URL as a file to open.
   const int status = g_application_run(G_APPLICATION(impl_->gtk_app.get()), 0, nullptr);
+  impl_->loop->end();
   if (impl_->setup_error) return std::unexpected(*impl_->setup_error);
   if (impl_->exit_requested.load()) return impl_->exit_code.load();
   return status;

@@ -17,6 +17,7 @@
 #include "vumak/shell/app.h"
 #include "vumak/shell/channel.h"
 #include "vumak/shell/gobject.h"
+#include "vumak/shell/main_thread.h"
 #include "vumak/url/url.h"
 
 namespace vumak::shell {
@@ -33,6 +34,8 @@ struct App::Impl {
   std::optional<Error> setup_error;
   // Cleared when the application goes, for work posted to the main thread that outlives it.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Ended when the event loop returns; what waits for the main thread then stops waiting.
+  std::shared_ptr<MainLoopLife> loop = std::make_shared<MainLoopLife>();
   std::atomic<bool> exit_requested{false};
   std::atomic<int> exit_code{0};
 
@@ -83,6 +86,7 @@ struct PageListener {
 
 struct WindowCore : std::enable_shared_from_this<WindowCore> {
   App::Impl* app = nullptr;
+  std::shared_ptr<MainLoopLife> loop;  // the application's, which a handle may outlive
   std::string label;
   std::uint64_t created = 0;  // place in the order of creation
   GObjectPtr<GtkWindow> window;

@@ -34,4 +34,36 @@ void post_to_main(std::function<void()> task) {
                              new std::function<void()>(std::move(task)), drop_task);
 }
 
+void MainLoopLife::end() {
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool MainLoopLife::ended() const {
+  const std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+bool run_on_main_while(const std::shared_ptr<MainLoopLife>& loop, std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+    return true;
+  }
+  auto ran = std::make_shared<bool>(false);  // under the loop's mutex
+  post_to_main([loop, ran, task = std::move(task)] {
+    task();
+    {
+      const std::lock_guard lock(loop->mutex_);
+      *ran = true;
+    }
+    loop->changed_.notify_all();
+  });
+  std::unique_lock lock(loop->mutex_);
+  loop->changed_.wait(lock, [&] { return *ran || loop->ended_; });
+  return *ran;
+}
+
 }  // namespace vumak::shell

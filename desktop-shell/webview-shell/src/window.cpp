@@ -64,14 +64,17 @@ void on_destroyed(GtkWidget*, gpointer data) {
   core.window.reset();
 }
 
-// Runs `step` with the live window on the main thread.
+// Runs `step` with the live window on the main thread; fails without waiting once the event
+// loop has ended.
 template <class F>
 auto on_window(const std::shared_ptr<WindowCore>& core, F step) {
   using R = std::invoke_result_t<F&, WindowCore&>;
-  return call_on_main([core, step = std::move(step)]() mutable -> R {
+  auto answer = call_on_main_while(core->loop, [core, step = std::move(step)]() mutable -> R {
     if (!core->alive) return std::unexpected(closed_error());
     return step(*core);
   });
+  if (!answer) return R(std::unexpected(Error{ErrorKind::LoopEnded, "the event loop has ended"}));
+  return std::move(*answer);
 }
 
 // Runs `step`, which gives a plain value, with the live window on the main thread.
@@ -223,6 +226,7 @@ std::expected<Window, Error> create_window(App::Impl& app, WindowBuilder::Option
 
   auto core = std::make_shared<WindowCore>();
   core->app = &app;
+  core->loop = app.loop;
   core->label = options.label;
   core->webview =
       retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,32 @@ TEST_F(ShellOnDisplay, WindowsRegisterByLabelAndAnExitRequestEndsTheRun) {
   ASSERT_TRUE(code.has_value()) << code.error().message;
   EXPECT_EQ(*code, 7);
   EXPECT_NE(setup_thread, std::thread::id{});
+}
+
+TEST_F(ShellOnDisplay, OnceTheLoopHasEndedWindowCallsFromOtherThreadsFailAtOnce) {
+  std::optional<Window> kept;
+  auto code = run_with(
+      [&](App& app) -> std::expected<void, std::string> {
+        auto main = app.window_builder("main", WindowUrl::local("index.html")).build();
+        if (!main) return std::unexpected(main.error().message);
+        kept = *main;
+        return {};
+      },
+      [](App& app) {
+        EXPECT_TRUE(eventually([&] { return app.get_window("main")->url().has_value(); }));
+        app.exit(0);
+      });
+  ASSERT_TRUE(code.has_value()) << code.error().message;
+  ASSERT_TRUE(kept.has_value());
+  // No main thread runs posted work any more: the call must not wait for one.
+  auto answer = std::make_shared<std::promise<std::expected<std::string, Error>>>();
+  auto result = answer->get_future();
+  std::thread([window = *kept, answer] { answer->set_value(window.url()); }).detach();
+  ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
+  const auto url = result.get();
+  ASSERT_FALSE(url.has_value());
+  EXPECT_EQ(url.error().kind, ErrorKind::LoopEnded);
+  EXPECT_EQ(url.error().message, "the event loop has ended");
 }
 
 TEST_F(ShellOnDisplay, ASetupFailureEndsTheRunWithItsText) {

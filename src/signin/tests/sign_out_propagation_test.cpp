@@ -203,5 +203,23 @@ TEST_F(SignedOutCheck, TheOwnSignOutsStampIsNotNewsWhileItRuns) {
   EXPECT_EQ(LAST_SEEN_SIGNED_OUT_AT.load(), 6);
 }
 
+TEST(SignedOutWindow, OnlyAClosedWindowOrAnEndedLoopStopsTheWatching) {
+  using shell::Error;
+  using shell::ErrorKind;
+  const struct {
+    std::expected<std::string, Error> address;
+    bool answers;
+  } cases[] = {
+      {start, true},
+      {std::unexpected(Error{ErrorKind::Operation, "the webview has no address"}), true},
+      {std::unexpected(Error{ErrorKind::WindowClosed, "the window is closed"}), false},
+      {std::unexpected(Error{ErrorKind::LoopEnded, "the event loop has ended"}), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_answers(c.address), c.answers)
+        << (c.address ? *c.address : c.address.error().message);
+  }
+}
+
 }  // namespace
 }  // namespace vumak::signin

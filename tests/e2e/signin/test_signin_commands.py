@@ -249,6 +249,63 @@ class ForgetHere(SigninCommands):
         self.assertEqual(len(self.platform.reports("calls")), 1)
 
 
+# Starts `count` mints at once, waits until the test opens /__go (the platform then holds them),
+# and times one vumak_window_ctl call; reports it, then every mint's answer.
+PENDING_MINTS = b"""<!doctype html>
+<meta charset="utf-8">
+<title>panel</title>
+<script>
+(async () => {
+  const invoke = window.__VK_SHELL__.core.invoke;
+  const report = (data) => fetch('/__report', {method: 'POST', body: JSON.stringify(data)});
+  const settle = (promise) => promise.then((ok) => ({ok}), (err) => ({err}));
+  const count = Number(new URLSearchParams(location.search).get('count'));
+  let answered = 0;
+  const mints = [];
+  for (let i = 0; i < count; i++) {
+    mints.push(settle(invoke('vumak_signin_mint', {access: 'access-' + i})).then((answer) => {
+      answered++;
+      return answer;
+    }));
+  }
+  while (!(await fetch('/__go', {cache: 'no-store'})).ok) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const started = performance.now();
+  const ctl = await settle(invoke('vumak_window_ctl', {op: 'front'}));
+  report({kind: 'ctl', ctl, ms: performance.now() - started, mints_answered: answered});
+  report({kind: 'mints', answers: await Promise.all(mints)});
+})();
+</script>
+"""
+
+
+class PendingMints(SigninCommands):
+    def test_window_commands_answer_while_mints_wait_for_a_slow_ticket_endpoint(self):
+        count = 40
+        self.platform.routes["/app/ostrel/pending"] = ("text/html; charset=utf-8", PENDING_MINTS)
+        # The first mint holds the device lock until the ticket comes; the others wait for it
+        # up to 3 s on blocking threads and give up: no answer comes before 3 s.
+        self.platform.signin.answer(TICKET, 200, {"ticket": TICKET_TEXT}, delay=6)
+        self.answer_session()
+        program = self.launch(args=[OWN + "/app/ostrel/pending?count=%d" % count], home=self.home)
+        self.program = program
+        wait_until(lambda: self.platform.signin.requests(TICKET), 40, what="the first ticket request")
+        self.platform.routes["/__go"] = ("text/plain", b"go")
+        ctl, = self.platform.wait_reports("ctl", 1, timeout=40)
+        self.assertEqual(ctl["ctl"], {"ok": None})
+        # Answered while every mint was still waiting.
+        self.assertEqual(ctl["mints_answered"], 0, "window_ctl took %.0f ms" % ctl["ms"])
+        print("window_ctl with %d mints pending: %.1f ms" % (count, ctl["ms"]), file=sys.stderr)
+
+        mints, = self.platform.wait_reports("mints", 1, timeout=120)
+        answers = mints["answers"]
+        self.assertEqual(len(answers), count)
+        self.assertIn({"ok": True}, answers)
+        self.assertEqual([a for a in answers if a not in ({"ok": True}, {"err": "busy"})], [])
+        self.assert_session_record()
+
+
 class NotTheOwnPage(SigninCommands):
     def test_a_page_of_another_host_gets_no_except_for_forget(self):
         store_shared_record(RECORD)

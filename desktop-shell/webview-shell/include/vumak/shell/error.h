@@ -14,6 +14,7 @@ enum class ErrorKind : std::uint8_t {
   Setup,           // the setup hook failed
   Operation,       // a window or webview operation failed
   Image,           // an image could not be made, read or decoded
+  LoopEnded,       // the event loop has ended, so the main thread runs nothing more
 };
 
 struct Error {

@@ -46,7 +46,8 @@ class Runtime {
   void spawn(Task<void> task);
 
   // Awaited by a task: runs `job` on the blocking pool; the task goes on, on the task pool,
-  // with the job's result once the job has ended.
+  // with the job's result once the job has ended. Hand it a named job, and give a task's
+  // co_await no temporary argument: g++ 12 destroys those temporaries twice.
   template <class F>
   auto blocking(F job) -> Task<JobResult<std::invoke_result_t<F&>>> {
     using Result = JobResult<std::invoke_result_t<F&>>;
