@@ -22,8 +22,9 @@ REACTION = ("[vumak-signin] signed out elsewhere: clearing this app's cookies an
             "sign-in wall")
 
 # Runs the calls of ?calls=[[command, args], ...] in order, reporting each answer at once (a
-# beacon outlives a page that a command navigates away), then all of them with the cookie that
-# the page found. Stores a cookie for the next page to find. With ?go=ADDRESS it only moves on.
+# beacon outlives a page that a command navigates away), then all of them with the website data
+# that the page found: a cookie, a local storage item and an IndexedDB database, which it stores
+# for the next page to find. With ?go=ADDRESS it only moves on.
 PANEL = b"""<!doctype html>
 <meta charset="utf-8">
 <title>panel</title>
@@ -35,7 +36,15 @@ PANEL = b"""<!doctype html>
     return;
   }
   const cookie = document.cookie;
+  const storage = localStorage.getItem('vk_probe');
+  const dbs = (await indexedDB.databases()).map((db) => db.name);
   document.cookie = 'vk_probe=kept; max-age=86400; path=/; Secure';
+  localStorage.setItem('vk_probe', 'kept');
+  await new Promise((resolve) => {
+    const open = indexedDB.open('vk_probe');
+    open.onsuccess = () => { open.result.close(); resolve(); };
+    open.onerror = resolve;
+  });
   const calls = JSON.parse(params.get('calls') || '[]');
   const answers = [];
   for (const [command, args] of calls) {
@@ -49,7 +58,7 @@ PANEL = b"""<!doctype html>
     navigator.sendBeacon('/__report', JSON.stringify({kind: 'answer', command, answer}));
   }
   fetch('/__report', {method: 'POST', body: JSON.stringify({
-    kind: 'calls', href: location.href, cookie, answers})});
+    kind: 'calls', href: location.href, cookie, storage, dbs, answers})});
 })();
 </script>
 """
@@ -83,6 +92,15 @@ class SigninCommands(E2ETestCase):
         self.program = program
         reports = self.platform.wait_reports("calls", count, timeout=40)
         return reports, program
+
+    def landing(self, timeout=40):
+        """The report of the page at the built-in start address (where forget-here goes)."""
+        return wait_until(lambda: next((r for r in self.platform.reports("calls")
+                                        if r["href"] == PANEL_URL), None),
+                          timeout, what="a page at the start address")
+
+    def assert_no_website_data(self, report):
+        self.assertEqual((report["cookie"], report["storage"], report["dbs"]), ("", None, []))
 
     def lines(self):
         return [line for line in self.program.output().splitlines()
@@ -221,7 +239,8 @@ class Forget(SigninCommands):
         # goes back to its start address with its session cleared.
         wait_until(lambda: REACTION in self.lines(), 5, what="the watcher's reaction")
         back = self.platform.wait_reports("calls", 2)[1]
-        self.assertEqual((back["href"], back["cookie"]), (start, ""))
+        self.assertEqual(back["href"], start)
+        self.assert_no_website_data(back)
         self.assertEqual(self.lines()[:3], ["[vumak-signin] forget: record removed",
                                             "[vumak-signin] forget: no record", REACTION])
 
@@ -235,9 +254,12 @@ class ForgetHere(SigninCommands):
         self.platform.routes["/app/ostrel/other"] = ("text/html; charset=utf-8", PANEL)
         program = self.launch(args=[start], home=self.home)
         self.program = program
-        back, = self.platform.wait_reports("calls", 1, timeout=40)
-        self.assertEqual((back["href"], back["cookie"], back["answers"]), (PANEL_URL, "", []))
-        # The answer rarely outlives the navigation; when it does, it says a record was there.
+        # The start address loads once the website data is cleared: none of it is left.
+        back = self.landing()
+        self.assertEqual(back["answers"], [])
+        self.assert_no_website_data(back)
+        # The page is answered before it is sent away; when its report outlives the
+        # navigation, it says that a record was there.
         for beacon in self.platform.reports("answer"):
             self.assertEqual(beacon["answer"], {"ok": True})
         self.assertIsNone(stored_shared_record())
@@ -246,7 +268,7 @@ class ForgetHere(SigninCommands):
         time.sleep(3.5)
         self.assertEqual(self.lines(), ["[vumak-signin] forget: record removed",
                                         "[vumak-signin] forget: this app clears its cookies now"])
-        self.assertEqual(len(self.platform.reports("calls")), 1)
+        self.assertEqual([r["href"] for r in self.platform.reports("calls")].count(PANEL_URL), 1)
 
 
 # Starts `count` mints at once, waits until the test opens /__go (the platform then holds them),
@@ -351,8 +373,7 @@ class SharedSigninOff(SigninCommands):
         start = page(OWN, calls)
         program = self.launch(args=[start], env={"VUMAK_SHARED_SIGNIN": "0"}, home=self.home)
         self.program = program
-        back, = self.platform.wait_reports("calls", 1, timeout=40)
-        self.assertEqual((back["href"], back["cookie"]), (PANEL_URL, ""))
+        self.assert_no_website_data(self.landing())
         beacons = self.platform.wait_reports("answer", 4)
         self.assertEqual([b["answer"] for b in beacons],
                          [{"ok": {"signed_in": False}}, {"ok": False}, {"ok": False}, {"ok": False}])
