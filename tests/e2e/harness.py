@@ -788,6 +788,54 @@ def clear_shared_record():
     _secret_tool("clear")
 
 
+KEYRING_PASSWORD = b"vumak-test"  # the keyring harness's
+
+
+def _gio():
+    """Gio and GLib, for the keyring helpers."""
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", ImportWarning)  # gi's importer, under unittest
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+    return Gio, GLib
+
+
+def _secret_service_call(method, args, reply, interface="org.freedesktop.Secret.Service",
+                         bus=None):
+    Gio, GLib = _gio()
+    bus = bus or Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    return bus.call_sync("org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method,
+                         args, GLib.VariantType(reply) if reply else None, 0, 20000, None).unpack()
+
+
+def _default_collection():
+    _, GLib = _gio()
+    collection, = _secret_service_call("ReadAlias", GLib.Variant("(s)", ("default",)), "(o)")
+    return collection
+
+
+def lock_keyring():
+    """Locks the keyring's default collection through the Secret Service's Lock method."""
+    _, GLib = _gio()
+    _secret_service_call("Lock", GLib.Variant("(ao)", ([_default_collection()],)), "(aoo)")
+
+
+def unlock_keyring():
+    """Unlocks it again with the harness's password, through the keyring daemon's own interface
+    (no prompt): a plain session of this connection carries the password."""
+    Gio, GLib = _gio()
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    _, session = _secret_service_call(
+        "OpenSession", GLib.Variant("(sv)", ("plain", GLib.Variant("s", ""))), "(vo)", bus=bus)
+    secret = (session, b"", KEYRING_PASSWORD, "text/plain")
+    _secret_service_call("UnlockWithMasterPassword",
+                         GLib.Variant("(o(oayays))", (_default_collection(), secret)), None,
+                         interface="org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                         bus=bus)
+
+
 def run_program(home, args=(), env=None, unset=(), argv0=None, timeout=60):
     """Runs the program to its end (the command-line modes): (exit code, stdout, stderr)."""
     environment = home.env()

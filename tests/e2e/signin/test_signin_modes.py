@@ -7,8 +7,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import (E2ETestCase, clear_shared_record, run_program, run_suite,  # noqa: E402
-                     shared_dir, store_shared_record, stored_shared_record)
+from harness import (E2ETestCase, clear_shared_record, lock_keyring, run_program,  # noqa: E402
+                     run_suite, shared_dir, store_shared_record, stored_shared_record,
+                     unlock_keyring)
 
 RECORD = '{"v":1,"user_id":"user-42","refresh_token":"refresh-token-0123456789","updated_at":5}'
 LOGOUT = "/api/auth/logout"
@@ -122,6 +123,23 @@ class SignOutMode(SigninModes):
         self.assertEqual(self.platform.signin.requests(), [])
         self.assertEqual(self.marker(), "1234")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "device.lock")))
+
+    def test_a_keyring_that_stays_locked_fails_with_no_vault_and_keeps_the_record(self):
+        self.platform.signin.answer(LOGOUT, 200, {})
+        store_shared_record(RECORD)
+        self.write_marker("1234")
+        # No prompter answers the unlock. The state mode counts the record as absent.
+        lock_keyring()
+        try:
+            signout = run_program(self.home, ["--vumak-signout"])
+            state = run_program(self.home, ["--vumak-signin-state"])
+        finally:
+            unlock_keyring()
+        self.assertEqual(signout, (2, "", "shared sign-in: sign-out failed (no-vault)\n"))
+        self.assertEqual(state, (0, "shared sign-in: signed out\n", ""))
+        self.assertEqual(self.platform.signin.requests(), [])
+        self.assertEqual(stored_shared_record(), RECORD)
+        self.assertEqual(self.marker(), "1234")
 
     def test_a_fresh_foreign_lock_fails_with_busy_after_three_seconds(self):
         store_shared_record(RECORD)

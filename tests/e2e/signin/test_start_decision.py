@@ -9,8 +9,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from harness import (HANDOFF_PATH, PANEL_URL, PLATFORM_ORIGIN, E2ETestCase,  # noqa: E402
-                     clear_shared_record, run_suite, shared_dir, store_shared_record,
-                     stored_shared_record)
+                     clear_shared_record, lock_keyring, run_suite, shared_dir,
+                     store_shared_record, stored_shared_record, unlock_keyring)
 
 REFRESH, TICKET = "/api/auth/refresh", "/api/sso/ticket"
 OLD_TOKEN = "old-refresh-token-0123456789"
@@ -165,6 +165,23 @@ class OwnSignin(StartDecision):
         self.assertEqual(stored_shared_record(), RECORD)
         with open(lock) as f:
             self.assertEqual(f.read(), "999999\nforeign\n")
+
+
+class LockedKeyring(StartDecision):
+    def test_a_keyring_that_stays_locked_is_no_vault_and_keeps_the_record(self):
+        store_shared_record(RECORD)
+        self.answer_refresh()
+        self.answer_ticket()
+        # No prompter answers the unlock: the record is there, but cannot be read.
+        lock_keyring()
+        try:
+            report, lines = self.start()
+        finally:
+            unlock_keyring()
+        self.assertEqual(report["href"], PANEL_URL)
+        self.assertEqual(lines, ["[vumak-signin] start: own sign-in (no-vault)"])
+        self.assertEqual(self.platform.signin.requests(), [])
+        self.assertEqual(stored_shared_record(), RECORD)
 
 
 class SharedSession(StartDecision):
