@@ -90,7 +90,15 @@ TEST_F(DeviceLockTest, AcquireCreatesDirectoryAndReleaseRemovesFile) {
   lock->release();
   EXPECT_FALSE(lock->held());
   EXPECT_FALSE(fs::exists(lock_file()));
-  lock->release();  // a second release does nothing
+
+  // A second release does nothing, even to the lock that the next holder took meanwhile.
+  auto next = device_lock_acquire(dir_, seconds(0));
+  ASSERT_TRUE(next) << next.error().text;
+  const std::string theirs = read(lock_file());
+  lock->release();
+  EXPECT_TRUE(next->held());
+  EXPECT_EQ(read(lock_file()), theirs);
+  next->release();
   EXPECT_FALSE(fs::exists(lock_file()));
 }
 
@@ -211,8 +219,10 @@ TEST_F(DeviceLockTest, ReleaseLeavesAFileThatIsNoLongerItsOwn) {
   ASSERT_TRUE(again);
   EXPECT_NE(read(lock_file()), mine);  // every holder writes a token of its own
   fs::remove(lock_file());
-  again->release();  // the file is gone already: nothing to do
-  EXPECT_FALSE(fs::exists(lock_file()));
+  again->release();  // the file is gone already: nothing to do, and nothing is left behind
+  EXPECT_FALSE(again->held());
+  auto after = device_lock_acquire(dir_, seconds(0));
+  EXPECT_TRUE(after) << after.error().text;
 }
 
 }  // namespace
