@@ -96,22 +96,27 @@ def main():
     platform = harness.Platform()
     page = ("text/html; charset=utf-8", PAGE, ISOLATION)
     platform.routes["/app/ostrel/bench"] = page
-    idle, pending, meanwhile = [], [], []
+    rounds = []
     try:
         for _ in range(ROUNDS):
-            report = one_round(platform)
-            idle += report["idle"]
-            pending += report["pending"]
-            meanwhile.append(report["answered_meanwhile"])
+            rounds.append(one_round(platform))
     finally:
         platform.close()
-    print("vumak_window_ctl round trips, %d rounds of %d calls; ticket endpoint answers after %.0f s"
-          % (ROUNDS, CALLS, TICKET_DELAY))
-    print("%28s %10s %10s" % ("", "p50 ms", "max ms"))
-    for name, times in (("nothing pending", idle), ("%d mints pending" % MINTS, pending)):
-        print("%28s %10.2f %10.2f" % (name, statistics.median(times), max(times)))
-    print("ratio of medians, pending / nothing pending: %.2f (mints answered meanwhile: %s)"
-          % (statistics.median(pending) / statistics.median(idle), meanwhile))
+    # The first call after the mints began is the one that a held worker would delay most.
+    figures = {}
+    for name in ("idle", "pending"):
+        times = [t for r in rounds for t in r[name]]
+        firsts = [r[name][0] for r in rounds]
+        figures[name] = (statistics.median(firsts), statistics.median(times), max(times))
+    print("vumak_window_ctl round trips, %d rounds of %d calls; the ticket endpoint answers after "
+          "%.0f s" % (ROUNDS, CALLS, TICKET_DELAY))
+    print("%20s %12s %10s %10s" % ("", "first ms", "p50 ms", "max ms"))
+    for name, label in (("idle", "nothing pending"), ("pending", "%d mints pending" % MINTS)):
+        print("%20s %12.2f %10.2f %10.2f" % ((label,) + figures[name]))
+    idle, pending = figures["idle"], figures["pending"]
+    print("pending / nothing pending: first call %.2f, p50 %.2f, max %.2f; mints answered "
+          "meanwhile: %s" % (pending[0] / idle[1], pending[1] / idle[1], pending[2] / idle[2],
+                             [r["answered_meanwhile"] for r in rounds]))
 
 
 if __name__ == "__main__":
