@@ -9,9 +9,7 @@ Run from the checkout after a build (root, for the harness's network sandbox):
 """
 
 import os
-import signal
 import statistics
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -72,22 +70,18 @@ def one_round(platform):
                            delay=TICKET_DELAY)
     home = harness.Home()
     address = "%s/app/ostrel/bench?calls=%d&mints=%d" % (harness.PLATFORM_ORIGIN, CALLS, MINTS)
-    process = subprocess.Popen([os.environ["VUMAK_PROGRAM"], address], env=home.env(),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+    program = harness.Program(home, [address])
     try:
         harness.wait_until(lambda: platform.signin.requests("/api/sso/ticket"), 60,
                            what="the first ticket request")
         platform.routes["/__go"] = ("text/plain", b"go")
         report, = platform.wait_reports("bench", timeout=120)
     finally:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(20)
+        program.stop()
         home.remove()
-    if "error" in report:
-        raise SystemExit("bench page failed: %s" % report["error"])
-    if not report["isolated"]:
-        raise SystemExit("the page is not cross-origin isolated; timings would be coarse")
+    if "error" in report or not report["isolated"]:
+        raise SystemExit("no figures: %s" % report.get("error", "the page is not cross-origin "
+                                                      "isolated; timings would be coarse"))
     return report
 
 

@@ -78,7 +78,8 @@ std::vector<Item> items_of(const VaultTarget& target) {
 }
 
 // Stores raw bytes under the target's attributes the way another program might.
-void store_raw(const VaultTarget& target, const std::string& bytes, const char* content_type) {
+void store_raw(const VaultTarget& target, const std::string& bytes, const char* content_type,
+               const char* collection = SECRET_COLLECTION_DEFAULT) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(SecretService) service =
       secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
@@ -86,8 +87,8 @@ void store_raw(const VaultTarget& target, const std::string& bytes, const char* 
   g_autoptr(GHashTable) attributes = attributes_of(target);
   g_autoptr(SecretValue) value =
       secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), content_type);
-  EXPECT_TRUE(secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_DEFAULT,
-                                        "raw bytes", value, nullptr, &error))
+  EXPECT_TRUE(secret_service_store_sync(service, nullptr, attributes, collection, "raw bytes",
+                                        value, nullptr, &error))
       << (error ? error->message : "");
 }
 
@@ -170,20 +171,6 @@ std::vector<std::string> locked_items(const VaultTarget& target) {
   g_variant_get(reply, "(^a&o^a&o)", &unlocked, &locked);
   for (const gchar** p = locked; p != nullptr && *p != nullptr; ++p) paths.emplace_back(*p);
   return paths;
-}
-
-// Stores a copy of the item in the keyring's session collection, which is never locked.
-void store_session_copy(const VaultTarget& target, const std::string& text) {
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(SecretService) service =
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-  ASSERT_NE(service, nullptr) << (error ? error->message : "");
-  g_autoptr(GHashTable) attributes = attributes_of(target);
-  g_autoptr(SecretValue) value =
-      secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
-  ASSERT_TRUE(secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_SESSION,
-                                        "session copy", value, nullptr, &error))
-      << (error ? error->message : "");
 }
 
 class Vault : public ::testing::Test {
@@ -332,7 +319,8 @@ TEST_F(Vault, ANewItemInALockedKeyringIsAFailure) {
 
 TEST_F(Vault, ACopyThatStaysLockedIsLoggedOnStoreAndFailsTheClear) {
   ASSERT_TRUE(vault_store(target_, record_text));
-  store_session_copy(target_, "session copy");
+  // A copy in the keyring's session collection, which is never locked.
+  store_raw(target_, "session copy", "text/plain", SECRET_COLLECTION_SESSION);
   lock_default_collection();
 
   // The unlocked copy takes the new text; the locked one cannot go, which is logged once.

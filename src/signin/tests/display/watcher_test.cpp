@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sign_out_propagation.h"
 #include "vumak/shell/app.h"
@@ -61,56 +63,53 @@ class Watcher : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(Watcher, EndsWhenTheEventLoopHasEnded) {
-  std::future<void> watcher;
-  bool polled_on = false;
+// Runs an application whose setup hook builds a window for each label and hands them to
+// `meanwhile`, which runs on a thread of its own and ends the run.
+void run_app(const std::vector<std::string>& labels,
+             std::function<void(shell::App&, std::vector<shell::Window>)> meanwhile) {
   auto app = shell::AppBuilder(config())
                  .setup([&](shell::App& a) -> std::expected<void, std::string> {
-                   auto main =
-                       a.window_builder("main", shell::WindowUrl::local("index.html")).build();
-                   if (!main) return std::unexpected(main.error().message);
-                   watcher = start_watcher(*main);
-                   std::thread([&a, &watcher, &polled_on] {
-                     // Past the first polls while the window answers, then the loop ends.
-                     polled_on = watcher.wait_for(4s) == std::future_status::timeout;
-                     a.exit(0);
-                   }).detach();
+                   std::vector<shell::Window> windows;
+                   for (const std::string& label : labels) {
+                     auto window =
+                         a.window_builder(label, shell::WindowUrl::local("index.html")).build();
+                     if (!window) return std::unexpected(window.error().message);
+                     windows.push_back(*window);
+                   }
+                   std::thread(meanwhile, std::ref(a), std::move(windows)).detach();
                    return {};
                  })
                  .build();
   ASSERT_TRUE(app.has_value()) << app.error().message;
   auto code = (*app)->run();
   ASSERT_TRUE(code.has_value()) << code.error().message;
+}
+
+TEST_F(Watcher, EndsWhenTheEventLoopHasEnded) {
+  std::future<void> watcher;
+  bool polled_on = false;
+  run_app({"main"}, [&](shell::App& app, std::vector<shell::Window> windows) {
+    watcher = start_watcher(windows[0]);
+    // Past the first polls while the window answers, then the loop ends.
+    polled_on = watcher.wait_for(4s) == std::future_status::timeout;
+    app.exit(0);
+  });
   EXPECT_TRUE(polled_on);
   // The application and its window are still there, only their loop is gone.
   EXPECT_EQ(watcher.wait_for(patience), std::future_status::ready);
 }
 
 TEST_F(Watcher, EndsWhenItsWindowIsClosed) {
-  std::future<void> watcher;
   bool polled_on = false;
   bool ended = false;
-  auto app =
-      shell::AppBuilder(config())
-          .setup([&](shell::App& a) -> std::expected<void, std::string> {
-            auto main = a.window_builder("main", shell::WindowUrl::local("index.html")).build();
-            if (!main) return std::unexpected(main.error().message);
-            // A second window keeps the application running.
-            auto other = a.window_builder("other", shell::WindowUrl::local("index.html")).build();
-            if (!other) return std::unexpected(other.error().message);
-            watcher = start_watcher(*main);
-            std::thread([&a, &watcher, &polled_on, &ended, main = *main] {
-              polled_on = watcher.wait_for(4s) == std::future_status::timeout;
-              [[maybe_unused]] auto closed = main.close();
-              ended = watcher.wait_for(patience) == std::future_status::ready;
-              a.exit(0);
-            }).detach();
-            return {};
-          })
-          .build();
-  ASSERT_TRUE(app.has_value()) << app.error().message;
-  auto code = (*app)->run();
-  ASSERT_TRUE(code.has_value()) << code.error().message;
+  // A second window keeps the application running.
+  run_app({"main", "other"}, [&](shell::App& app, std::vector<shell::Window> windows) {
+    auto watcher = start_watcher(windows[0]);
+    polled_on = watcher.wait_for(4s) == std::future_status::timeout;
+    [[maybe_unused]] auto closed = windows[0].close();
+    ended = watcher.wait_for(patience) == std::future_status::ready;
+    app.exit(0);
+  });
   EXPECT_TRUE(polled_on);
   EXPECT_TRUE(ended);
 }
