@@ -78,7 +78,9 @@ constexpr bool one_body_each() {
   }
   return true;
 }
+#ifndef VUMAK_SANITIZED
 static_assert(one_body_each(), "a row needs one body, and only a task may await");
+#endif
 
 // The task of an awaiting body: the page is answered once the body has come to its end.
 shell::Task<void> answer_when_done(shell::Task<CommandResult> (*body)(shell::Invoke&),

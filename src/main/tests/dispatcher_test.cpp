@@ -18,6 +18,9 @@ TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
     ASSERT_NE(found, nullptr) << row.name;
     EXPECT_EQ(found, &row);
     EXPECT_NE(row.run == nullptr, row.awaits == nullptr) << row.name;  // one body
+    if (row.awaits != nullptr) {
+      EXPECT_EQ(row.runs_on, RunsOn::Task) << row.name;
+    }
     // Each command has its permissions, so the grant table can admit it.
     EXPECT_NE(
         std::find(context::app_acl_commands.begin(), context::app_acl_commands.end(), row.name),
