@@ -60,8 +60,8 @@ bool blank(std::string_view text) { return text::trim_white_space(text).empty();
 
 // Mint and share: the own-page check, the switch, then the job on the blocking pool.
 template <class Job>
-CommandResult run_record_job(const shell::Window& window, Job job) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
+CommandResult run_record_job(const app::Caller& caller, Job job) {
+  if (!app::is_own_page(caller)) return std::unexpected(std::string(not_own_page));
   if (!shared_signin_enabled()) return false;
   auto joined = shell::runtime()
                     .spawn_blocking([dir = shared_dir(), job = std::move(job)] { return job(dir); })
@@ -123,8 +123,8 @@ std::expected<bool, std::string> forget_shared_signin() {
   return **joined;
 }
 
-CommandResult vumak_signin_state(const shell::Window& window) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
+CommandResult vumak_signin_state(const app::Caller& caller) {
+  if (!app::is_own_page(caller)) return std::unexpected(std::string(not_own_page));
   bool signed_in = false;
   if (shared_signin_enabled()) {
     const SharedSignin signin = make_shared_signin(shared_dir());
@@ -134,14 +134,14 @@ CommandResult vumak_signin_state(const shell::Window& window) {
   return nlohmann::json{{"signed_in", signed_in}};
 }
 
-CommandResult vumak_signin_mint(const shell::Window& window, const std::string& access) {
-  return run_record_job(window, [access](const std::filesystem::path& dir) {
+CommandResult vumak_signin_mint(const app::Caller& caller, const std::string& access) {
+  return run_record_job(caller, [access](const std::filesystem::path& dir) {
     return mint_shared_record(dir, access);
   });
 }
 
-CommandResult vumak_signin_share(const shell::Window& window, const std::string& ticket) {
-  return run_record_job(window, [ticket](const std::filesystem::path& dir) {
+CommandResult vumak_signin_share(const app::Caller& caller, const std::string& ticket) {
+  return run_record_job(caller, [ticket](const std::filesystem::path& dir) {
     return adopt_shared_record(dir, ticket);
   });
 }
@@ -152,8 +152,8 @@ CommandResult vumak_signin_forget() {
   return *forgot;
 }
 
-CommandResult vumak_signin_forget_here(const shell::Window& window) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
+CommandResult vumak_signin_forget_here(const app::Caller& caller) {
+  if (!app::is_own_page(caller)) return std::unexpected(std::string(not_own_page));
   bool forgot = false;
   {
     // The stamp that this sign-out writes is this command's to react to, not the check's.
@@ -164,39 +164,40 @@ CommandResult vumak_signin_forget_here(const shell::Window& window) {
     raise_last_seen(read_signed_out_at(shared_dir()));
   }
   signin_log("forget: this app clears its cookies now");
-  post_clear_browsing_data(window);
-  [[maybe_unused]] const bool sent = navigate_window(window, std::string(settings::panel_url));
+  post_clear_browsing_data(caller.window);
+  [[maybe_unused]] const bool sent =
+      navigate_window(caller.window, std::string(settings::panel_url));
   return forgot;
 }
 
 CommandResult signin_state_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
-  return vumak_signin_state(*window);
+  auto caller = app::read_caller(call);
+  if (!caller) return std::unexpected(caller.error());
+  return vumak_signin_state(*caller);
 }
 
 CommandResult signin_mint_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
+  auto caller = app::read_caller(call);
+  if (!caller) return std::unexpected(caller.error());
   auto access = shell::Args(call).required_text("access");
   if (!access) return std::unexpected(access.error());
-  return vumak_signin_mint(*window, *access);
+  return vumak_signin_mint(*caller, *access);
 }
 
 CommandResult signin_share_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
+  auto caller = app::read_caller(call);
+  if (!caller) return std::unexpected(caller.error());
   auto ticket = shell::Args(call).required_text("ticket");
   if (!ticket) return std::unexpected(ticket.error());
-  return vumak_signin_share(*window, *ticket);
+  return vumak_signin_share(*caller, *ticket);
 }
 
 CommandResult signin_forget_command(shell::Invoke&) { return vumak_signin_forget(); }
 
 CommandResult signin_forget_here_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
-  return vumak_signin_forget_here(*window);
+  auto caller = app::read_caller(call);
+  if (!caller) return std::unexpected(caller.error());
+  return vumak_signin_forget_here(*caller);
 }
 
 }  // namespace vumak::signin

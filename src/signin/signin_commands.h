@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "args.h"
 #include "signin_error.h"
 #include "vumak/shell/channel.h"
-#include "vumak/shell/window.h"
 
 namespace vumak::signin {
 
@@ -17,11 +17,11 @@ using CommandResult = std::expected<nlohmann::json, std::string>;
 
 // Bodies, with their arguments read. The state query runs on the main thread and blocks it for
 // the keyring read; the others run in a task and await their job on the blocking pool.
-CommandResult vumak_signin_state(const shell::Window& window);
-CommandResult vumak_signin_mint(const shell::Window& window, const std::string& access);
-CommandResult vumak_signin_share(const shell::Window& window, const std::string& ticket);
+CommandResult vumak_signin_state(const app::Caller& caller);
+CommandResult vumak_signin_mint(const app::Caller& caller, const std::string& access);
+CommandResult vumak_signin_share(const app::Caller& caller, const std::string& ticket);
 CommandResult vumak_signin_forget();
-CommandResult vumak_signin_forget_here(const shell::Window& window);
+CommandResult vumak_signin_forget_here(const app::Caller& caller);
 
 // The blocking jobs. Each builds its own context on `dir`, takes the device lock only for its
 // own steps and logs one line.

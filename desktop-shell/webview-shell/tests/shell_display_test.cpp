@@ -258,7 +258,7 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
   c.page_api_scripts = {std::string(page_api_script())};
   c.invoke_key = "K3y-for-the-test-run";
   c.product_name = "Test app";
-  c.admission = [&](const AdmissionRequest& r) {
+  c.admission.granted = [&](const AdmissionRequest& r) {
     asked.push_back(std::string(r.command) + " " + std::string(r.window_label) + "/" +
                     std::string(r.webview_label) + (r.local ? " local" : " remote"));
     return r.command != "refuse_me";
