@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vumak/context/grant_table.h"
 #include "vumak/context/permission_manifest.h"
 #include "vumak/shell/stock.h"
 #include "vumak/url/url.h"
