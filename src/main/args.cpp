@@ -7,6 +7,12 @@ std::expected<shell::Window, std::string> read_window(const shell::Invoke& call)
   return *call.window;
 }
 
+std::expected<Caller, std::string> read_caller(const shell::Invoke& call) {
+  auto window = read_window(call);
+  if (!window) return std::unexpected(std::move(window.error()));
+  return Caller{std::move(*window), call.document};
+}
+
 shell::App& read_application(const shell::Invoke& call) { return *call.app; }
 
 std::expected<std::reference_wrapper<DownloadSlot>, std::string> read_download_slot(

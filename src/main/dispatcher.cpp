@@ -11,7 +11,6 @@
 #include "signin_commands.h"
 #include "speech.h"
 #include "update.h"
-#include "vumak/context/stock_commands.h"
 #include "vumak/shell/runtime.h"
 #include "windows.h"
 
@@ -122,24 +121,6 @@ bool invoke_handler(shell::Invoke& call) {
   shell::runtime().spawn(
       [run = row->run, call = std::move(call)]() mutable { call.resolver.respond(run(call)); });
   return true;
-}
-
-bool admits_call(const context::AccessTables& access, const shell::AdmissionRequest& request) {
-  if (!request.local && request.page == nullptr) return false;  // no address to match
-  const auto origin =
-      request.local ? context::CallOrigin::local() : context::CallOrigin::remote(*request.page);
-  const bool granted = context::resolve_grant(access, request.command, request.window_label,
-                                              request.webview_label, origin)
-                           .has_value();
-  const bool checked = request.command.starts_with(context::stock_command_prefix) ||
-                       !request.local || access.has_own_manifest;
-  return granted || !checked;
-}
-
-shell::AdmissionPolicy admission_policy(std::shared_ptr<const context::AppContext> ctx) {
-  return [ctx = std::move(ctx)](const shell::AdmissionRequest& request) {
-    return admits_call(ctx->access, request);
-  };
 }
 
 }  // namespace vumak::app

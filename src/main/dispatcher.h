@@ -1,18 +1,15 @@
 // The command dispatcher: the program's own page commands by name, each a row of the table in
 // dispatcher.cpp (name, where it runs, a small function that reads the arguments and calls
-// the body), and the admission policy that the shell asks before any command runs.
+// the body).
 #pragma once
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "vumak/context/app_context.h"
-#include "vumak/shell/admission.h"
 #include "vumak/shell/channel.h"
 #include "vumak/shell/runtime.h"
 
@@ -42,10 +39,5 @@ const CommandRow* find_command(std::string_view name);
 // True when the name is a command of the table: the call is answered now, or by its task.
 // False leaves the call to the shell, which answers "Command <name> not found".
 bool invoke_handler(shell::Invoke& call);
-
-// Admission by the context's grant table: resolve_grant for the call, skipped only for an own
-// command from a local page when the application has no manifest of its own.
-bool admits_call(const context::AccessTables& access, const shell::AdmissionRequest& request);
-shell::AdmissionPolicy admission_policy(std::shared_ptr<const context::AppContext> ctx);
 
 }  // namespace vumak::app

@@ -6,15 +6,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "args.h"
 #include "vumak/shell/channel.h"
-#include "vumak/shell/window.h"
 
 namespace vumak::app {
 
 // vumak_gate_open and vumak_gate_show: shows the window (already visible, as it is created so).
-std::expected<nlohmann::json, std::string> gate_show(const shell::Window& window);
+std::expected<nlohmann::json, std::string> gate_show(const Caller& caller);
 // vumak_app_ready: only the check.
-std::expected<nlohmann::json, std::string> app_ready(const shell::Window& window);
+std::expected<nlohmann::json, std::string> app_ready(const Caller& caller);
 
 // Dispatcher rows: read the arguments, run the body.
 std::expected<nlohmann::json, std::string> gate_command(shell::Invoke& call);

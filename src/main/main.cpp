@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "admission_policy.h"
 #include "dispatcher.h"
 #include "fatal.h"
 #include "invoke_key.h"
@@ -81,7 +82,8 @@ shell::AppConfig shell_config(std::shared_ptr<const context::AppContext> ctx,
   config.invoke_key = std::move(invoke_key);
   config.product_name = ctx->identity.product_name;
   config.version = ctx->identity.parsed_version.to_string();
-  config.admission = vumak::app::admission_policy(ctx);
+  config.admission =
+      vumak::app::admission_policy(std::shared_ptr<const context::AccessTables>(ctx, &ctx->access));
   return config;
 }
 

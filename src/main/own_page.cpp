@@ -6,20 +6,17 @@
 
 namespace vumak::app {
 
-bool is_own_page(std::string_view window_label, std::optional<std::string_view> address,
+bool is_own_page(std::string_view window_label, const shell::PageDocument* document,
                  std::string_view panel_url) {
+  // A sandboxed document is no page of any origin, whatever its address.
+  if (document == nullptr || document->opaque || !document->url) return false;
   const auto panel = url::parse(panel_url);
-  if (!panel || !address) return false;
-  const auto current = url::parse(*address);
-  if (!current) return false;
-  return is_https_on_host_of(*current, *panel) && window_label == "main";
+  if (!panel) return false;
+  return is_https_on_host_of(*document->url, *panel) && window_label == "main";
 }
 
-bool is_own_page(const shell::Window& window) {
-  const auto address = window.url();
-  return is_own_page(window.label(),
-                     address ? std::optional<std::string_view>(*address) : std::nullopt,
-                     settings::panel_url);
+bool is_own_page(const Caller& caller) {
+  return is_own_page(caller.window.label(), caller.document.get(), settings::panel_url);
 }
 
 }  // namespace vumak::app

@@ -27,17 +27,17 @@ void enable_webview_media(WebKitWebView* webview) {
 
 Host permission_host(std::string_view start_address) { return host_of(start_address); }
 
-bool on_permitted_host(const Host& host, std::optional<std::string_view> page_address) {
-  if (!host || !page_address) return false;
-  const Host current = host_of(*page_address);
-  return current && *current == *host;
+bool on_permitted_host(const Host& host, const shell::PageDocument* document) {
+  // A sandboxed document is no page of any host.
+  if (!host || document == nullptr || document->opaque || !document->url) return false;
+  const auto& current = document->url->host;
+  return current && !current->empty() && *current == *host;
 }
 
-bool permission_granted(const Host& host, std::optional<std::string_view> page_address,
-                        GType kind) {
+bool permission_granted(const Host& host, const shell::PageDocument* document, GType kind) {
   const bool granted_kind = g_type_is_a(kind, WEBKIT_TYPE_GEOLOCATION_PERMISSION_REQUEST) ||
                             g_type_is_a(kind, WEBKIT_TYPE_USER_MEDIA_PERMISSION_REQUEST);
-  return granted_kind && on_permitted_host(host, page_address);
+  return granted_kind && on_permitted_host(host, document);
 }
 
 void connect_permission_request(WebKitWebView* webview, Host host) {
@@ -48,9 +48,9 @@ void connect_permission_request(WebKitWebView* webview, Host host) {
 
 gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* request,
                                gpointer host) {
-  const char* uri = webkit_web_view_get_uri(webview);
-  const auto page = uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt;
-  if (permission_granted(*static_cast<const Host*>(host), page, G_OBJECT_TYPE(request))) {
+  // The document that runs in the top frame, not the address of a load still under way.
+  const auto document = shell::top_document(webview);
+  if (permission_granted(*static_cast<const Host*>(host), document.get(), G_OBJECT_TYPE(request))) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);

@@ -1,5 +1,6 @@
 // The main webview's media features and its answers to WebKit's permission requests: location
-// and camera or microphone only while it shows a page on the start address's host.
+// and camera or microphone only while the document in its top frame is a page on the start
+// address's host.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "vumak/shell/channel.h"
 
 namespace vumak::app {
 
@@ -17,14 +20,14 @@ void enable_webview_media(WebKitWebView* webview);
 // nothing when the address does not parse or has no host.
 std::optional<std::string> permission_host(std::string_view start_address);
 
-// Whether a page at `page_address` (nothing when the webview has none) is on `host`.
-bool on_permitted_host(const std::optional<std::string>& host,
-                       std::optional<std::string_view> page_address);
+// Whether the document in the webview's top frame (null when none has announced itself) is a
+// page on `host`; a document of an opaque origin is on no host.
+bool on_permitted_host(const std::optional<std::string>& host, const shell::PageDocument* document);
 
-// Whether a request of `kind` from a page at `page_address` is allowed: geolocation and user
-// media only, and only on the permitted host.
-bool permission_granted(const std::optional<std::string>& host,
-                        std::optional<std::string_view> page_address, GType kind);
+// Whether a request of `kind` from that document is allowed: geolocation and user media only,
+// and only on the permitted host.
+bool permission_granted(const std::optional<std::string>& host, const shell::PageDocument* document,
+                        GType kind);
 
 // Connects "permission-request"; the connection owns its copy of `host`. A policy without a
 // host denies everything.

@@ -16,6 +16,7 @@
 #include "base64.h"
 #include "fatal.h"
 #include "installer_name.h"
+#include "own_page.h"
 #include "vumak/os/error_text.h"
 #include "vumak/os/fd.h"
 #include "vumak/os/owned_dir.h"
@@ -32,6 +33,17 @@ std::unexpected<std::string> failure(std::string_view text) {
 
 std::unexpected<std::string> os_failure(int error) {
   return std::unexpected(os::system_error_text(error));
+}
+
+constexpr std::string_view not_own_page = "update: not the application's own page";
+
+// An installer is handed over and started by the application's own page only: a page of any
+// other granted origin would have the user run a program of its choice.
+std::expected<void, std::string> check_own_page(const shell::Invoke& call) {
+  auto caller = read_caller(call);
+  if (!caller) return std::unexpected(std::move(caller.error()));
+  if (!is_own_page(*caller)) return failure(not_own_page);
+  return {};
 }
 
 std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.native()); }
@@ -214,6 +226,7 @@ void exit_after_installer_launch(const std::function<bool(int code)>& request_ex
 }
 
 std::expected<nlohmann::json, std::string> update_begin_command(shell::Invoke& call) {
+  if (auto own = check_own_page(call); !own) return std::unexpected(std::move(own.error()));
   auto slot = read_download_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
   const Args args(call);
@@ -225,6 +238,7 @@ std::expected<nlohmann::json, std::string> update_begin_command(shell::Invoke& c
 }
 
 std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& call) {
+  if (auto own = check_own_page(call); !own) return std::unexpected(std::move(own.error()));
   shell::App& app = read_application(call);
   auto slot = read_download_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
@@ -234,6 +248,7 @@ std::expected<nlohmann::json, std::string> update_chunk_command(shell::Invoke& c
 }
 
 std::expected<nlohmann::json, std::string> update_install_command(shell::Invoke& call) {
+  if (auto own = check_own_page(call); !own) return std::unexpected(std::move(own.error()));
   shell::App& app = read_application(call);
   auto slot = read_download_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));

@@ -68,8 +68,8 @@ std::expected<T, std::string> job_answer(shell::JobResult<std::expected<T, Signi
 
 // Mint and share: the own-page check, the switch, then the job on the blocking pool.
 template <class Job>
-shell::Task<CommandResult> run_record_job(shell::Window window, Job job) {
-  if (!app::is_own_page(window)) co_return std::unexpected(std::string(not_own_page));
+shell::Task<CommandResult> run_record_job(app::Caller caller, Job job) {
+  if (!app::is_own_page(caller)) co_return std::unexpected(std::string(not_own_page));
   if (!shared_signin_enabled()) co_return false;
   auto work = [dir = shared_dir(), job = std::move(job)] { return job(dir); };
   auto done = co_await shell::runtime().blocking(std::move(work));
@@ -125,8 +125,8 @@ shell::Task<std::expected<bool, std::string>> forget_shared_signin() {
   co_return job_answer(std::move(done));
 }
 
-CommandResult vumak_signin_state(const shell::Window& window) {
-  if (!app::is_own_page(window)) return std::unexpected(std::string(not_own_page));
+CommandResult vumak_signin_state(const app::Caller& caller) {
+  if (!app::is_own_page(caller)) return std::unexpected(std::string(not_own_page));
   bool signed_in = false;
   if (shared_signin_enabled()) {
     const SharedSignin signin = make_shared_signin(shared_dir());
@@ -136,15 +136,15 @@ CommandResult vumak_signin_state(const shell::Window& window) {
   return nlohmann::json{{"signed_in", signed_in}};
 }
 
-shell::Task<CommandResult> vumak_signin_mint(shell::Window window, std::string access) {
-  return run_record_job(std::move(window),
+shell::Task<CommandResult> vumak_signin_mint(app::Caller caller, std::string access) {
+  return run_record_job(std::move(caller),
                         [access = std::move(access)](const std::filesystem::path& dir) {
                           return mint_shared_record(dir, access);
                         });
 }
 
-shell::Task<CommandResult> vumak_signin_share(shell::Window window, std::string ticket) {
-  return run_record_job(std::move(window),
+shell::Task<CommandResult> vumak_signin_share(app::Caller caller, std::string ticket) {
+  return run_record_job(std::move(caller),
                         [ticket = std::move(ticket)](const std::filesystem::path& dir) {
                           return adopt_shared_record(dir, ticket);
                         });
@@ -156,8 +156,8 @@ shell::Task<CommandResult> vumak_signin_forget() {
   co_return *forgot;
 }
 
-shell::Task<CommandResult> vumak_signin_forget_here(shell::Window window) {
-  if (!app::is_own_page(window)) co_return std::unexpected(std::string(not_own_page));
+shell::Task<CommandResult> vumak_signin_forget_here(app::Caller caller) {
+  if (!app::is_own_page(caller)) co_return std::unexpected(std::string(not_own_page));
   bool forgot = false;
   {
     // The stamp that this sign-out writes is this command's to react to, not the check's.
@@ -171,40 +171,40 @@ shell::Task<CommandResult> vumak_signin_forget_here(shell::Window window) {
   // As after a sign-out elsewhere: the start address loads once the clearing has ended, so
   // that it never sees the old session's storage.
   [[maybe_unused]] const bool sent =
-      clear_browsing_data_then_navigate(window, std::string(settings::panel_url));
+      clear_browsing_data_then_navigate(caller.window, std::string(settings::panel_url));
   co_return forgot;
 }
 
 CommandResult signin_state_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) return std::unexpected(window.error());
-  return vumak_signin_state(*window);
+  auto caller = app::read_caller(call);
+  if (!caller) return std::unexpected(caller.error());
+  return vumak_signin_state(*caller);
 }
 
 shell::Task<CommandResult> signin_mint_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) co_return std::unexpected(window.error());
+  auto caller = app::read_caller(call);
+  if (!caller) co_return std::unexpected(caller.error());
   auto access = shell::Args(call).required_text("access");
   if (!access) co_return std::unexpected(access.error());
-  auto mint = vumak_signin_mint(std::move(*window), std::move(*access));
+  auto mint = vumak_signin_mint(std::move(*caller), std::move(*access));
   co_return co_await std::move(mint);
 }
 
 shell::Task<CommandResult> signin_share_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) co_return std::unexpected(window.error());
+  auto caller = app::read_caller(call);
+  if (!caller) co_return std::unexpected(caller.error());
   auto ticket = shell::Args(call).required_text("ticket");
   if (!ticket) co_return std::unexpected(ticket.error());
-  auto share = vumak_signin_share(std::move(*window), std::move(*ticket));
+  auto share = vumak_signin_share(std::move(*caller), std::move(*ticket));
   co_return co_await std::move(share);
 }
 
 shell::Task<CommandResult> signin_forget_command(shell::Invoke&) { return vumak_signin_forget(); }
 
 shell::Task<CommandResult> signin_forget_here_command(shell::Invoke& call) {
-  auto window = app::read_window(call);
-  if (!window) co_return std::unexpected(window.error());
-  auto forget_here = vumak_signin_forget_here(std::move(*window));
+  auto caller = app::read_caller(call);
+  if (!caller) co_return std::unexpected(caller.error());
+  auto forget_here = vumak_signin_forget_here(std::move(*caller));
   co_return co_await std::move(forget_here);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "args.h"
 #include "signin_error.h"
 #include "vumak/shell/channel.h"
 #include "vumak/shell/runtime.h"
@@ -19,11 +20,11 @@ using CommandResult = std::expected<nlohmann::json, std::string>;
 // Bodies, with their arguments read. The state query runs on the main thread and blocks it for
 // the keyring read; the others run in a task and await their job on the blocking pool, holding
 // no worker while it runs.
-CommandResult vumak_signin_state(const shell::Window& window);
-shell::Task<CommandResult> vumak_signin_mint(shell::Window window, std::string access);
-shell::Task<CommandResult> vumak_signin_share(shell::Window window, std::string ticket);
+CommandResult vumak_signin_state(const app::Caller& caller);
+shell::Task<CommandResult> vumak_signin_mint(app::Caller caller, std::string access);
+shell::Task<CommandResult> vumak_signin_share(app::Caller caller, std::string ticket);
 shell::Task<CommandResult> vumak_signin_forget();
-shell::Task<CommandResult> vumak_signin_forget_here(shell::Window window);
+shell::Task<CommandResult> vumak_signin_forget_here(app::Caller caller);
 
 // The blocking jobs. Each builds its own context on `dir`, takes the device lock only for its
 // own steps and logs one line.

@@ -171,7 +171,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
+        # Never kept, unless the route says how it may be kept.
+        if not any(name.lower() == "cache-control" for name, _ in headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
@@ -180,6 +182,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?", 1)[0].split("#", 1)[0]
+        self.server.platform.arrive(path)
         route = self.server.platform.route_for(path)
         if route is None:
             self._send(404, b"<!doctype html><title>not found</title>")
@@ -243,6 +246,8 @@ class Platform:
         context.load_cert_chain(os.environ["VUMAK_TEST_CERT"], os.environ["VUMAK_TEST_KEY"])
         self._lock = threading.Condition()
         self._reports = []
+        self._held = {}  # path: the event that lets its held requests go on
+        self._arrivals = {}  # path: GET requests received
         self.routes = {}
         self.panel_fixture = "panel.html"
         self.signin = SigninApi()
@@ -257,6 +262,44 @@ class Platform:
         for server in self._servers:
             server.shutdown()
             server.server_close()
+
+    def hold(self, path, passing=0):
+        """From now on a GET of `path`, after the next `passing` ones, waits for release(path)
+        before it is answered (at most two minutes), so that a page that loads it stays
+        pending."""
+        with self._lock:
+            self._held[path] = [threading.Event(), passing]
+
+    def release(self, path):
+        with self._lock:
+            held = self._held.pop(path, None)
+        if held is not None:
+            held[0].set()
+
+    def release_all(self):
+        """Lets every held request go on and forgets the arrivals."""
+        with self._lock:
+            held, self._held = list(self._held.values()), {}
+            self._arrivals.clear()
+        for gate, _ in held:
+            gate.set()
+
+    def arrivals(self, path):
+        """How many GET requests of `path` have arrived so far."""
+        with self._lock:
+            return self._arrivals.get(path, 0)
+
+    def arrive(self, path):
+        gate = None
+        with self._lock:
+            self._arrivals[path] = self._arrivals.get(path, 0) + 1
+            held = self._held.get(path)
+            if held is not None and held[1] > 0:
+                held[1] -= 1
+            elif held is not None:
+                gate = held[0]
+        if gate is not None:
+            gate.wait(120)
 
     def route_for(self, path):
         if path in self.routes:
@@ -859,10 +902,12 @@ class E2ETestCase(unittest.TestCase):
         self.platform.routes.clear()
         self.platform.panel_fixture = "panel.html"
         self.platform.signin.reset()
+        self.platform.release_all()
         self._homes = []
         self._programs = []
 
     def tearDown(self):
+        self.platform.release_all()
         for program in self._programs:
             program.stop()
         for home in self._homes:

@@ -96,7 +96,6 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   SignalConnection on_active;
   SignalConnection on_invoke;
   SignalConnection on_load;
-  SignalConnection on_uri;
   SignalConnection on_configure;
   // Main thread only.
   std::vector<WindowEventHandler> handlers;
@@ -107,12 +106,11 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   bool alive = true;
   bool active = false;
 
-  // The address of the document that runs in the top frame (main thread only): taken when a
-  // load commits and when the document changes its own address, never from a provisional
-  // load, so that a call is judged by the page that made it.
-  std::string page_address;
-  std::optional<url::Url> page_url;  // parsed page_address, when it parses
-  bool page_local = false;
+  // The document that runs in the top frame (main thread only): cleared when a load commits,
+  // set when the new document's channel script announces itself, so that a call is judged by
+  // the document that made it and a call of a document that has gone is refused.
+  std::shared_ptr<const PageDocument> document;
+  std::string document_token;  // the announced document's own random token
   // Per document: the page's event handlers and the replies held unanswered.
   std::vector<PageListener> listeners;
   std::uint64_t next_event_id = 1;
@@ -122,6 +120,7 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
 
 // The invoke channel of one window: its script message handler and the document tracking.
 void connect_channel(WindowCore& core);
+void disconnect_channel(WindowCore& core);
 // The shell's own scripts, first in every webview: the channel script that carries the key.
 std::vector<InitScript> internal_scripts(const AppConfig& config);
 

@@ -6,7 +6,6 @@
 
 #include "app_impl.h"
 #include "js_value.h"
-#include "vumak/shell/local_scheme.h"
 #include "vumak/shell/main_thread.h"
 #include "vumak/shell/stock.h"
 
@@ -15,6 +14,9 @@ namespace {
 
 // The script message handler that the channel script posts to.
 constexpr const char* handler_name = "invoke";
+
+// A shell webview's window, for top_document().
+constexpr const char* core_key = "vumak-window-core";
 
 // Answers one WebKit reply with values made in the message's own context; made and released
 // on the main thread only.
@@ -67,18 +69,33 @@ std::string text_of(JSCValue* message, const char* name) {
   return out;
 }
 
-// A call's "call" field is this run's key followed directly by the command name: one read
-// of the message for both.
-bool starts_with_key(std::string_view call, const std::string& key) {
-  if (key.empty() || call.size() < key.size()) return false;
-  // Compared in full whatever the first difference, so timing tells nothing of the key.
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(call[i] ^ key[i]);
-  return diff == 0;
-}
-
 void reply_error(WebKitScriptMessageReply* reply, const std::string& text) {
   webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+// What a document's channel script posts at the document's start, before any page script runs,
+// and again whenever the document is shown from the back-forward cache: the key alone, the
+// document's own random token, its address and its origin. Calls never carry an address.
+bool is_announcement(JSCValue* message, std::string_view call, std::string_view key) {
+  return call.size() == key.size() && jsc_value_is_string(property(message, "href").get());
+}
+
+// The committed document's first announcement names it; any later one (its own again, from the
+// cache) changes nothing.
+void announce(WindowCore& core, JSCValue* message) {
+  if (core.document) return;
+  std::string token = text_of(message, "document");
+  if (token.empty()) return;
+  core.document_token = std::move(token);
+  core.document = std::make_shared<const PageDocument>(
+      page_document(text_of(message, "href"), text_of(message, "origin")));
+}
+
+// The committed document when the call carries its token; null for a call of any other
+// document, such as one that ran in the top frame before the latest load committed.
+const PageDocument* calling_document(const WindowCore& core, JSCValue* message) {
+  if (!core.document || text_of(message, "document") != core.document_token) return nullptr;
+  return core.document.get();
 }
 
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -86,40 +103,34 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   auto& core = *static_cast<WindowCore*>(data);
   App::Impl& app = *core.app;
 
-  // 1. The call's origin: the document that runs in the top frame.
-  const bool local = core.page_local;
-  const url::Url* page = local || !core.page_url ? nullptr : &*core.page_url;
-
-  // 2. This run's key, or no answer at all.
+  // Admission decides by the call field, the calling document and the window.
   const std::string& key = app.config.invoke_key;
   std::string command = jsc_value_is_object(message) ? text_of(message, "call") : std::string();
-  if (!starts_with_key(command, key)) {
+  const PageDocument* document = nullptr;
+  if (carries_key(command, key)) {  // a message without the key is read no further
+    if (is_announcement(message, command, key)) {
+      announce(core, message);
+      return TRUE;  // answered with undefined when the reply goes
+    }
+    document = calling_document(core, message);
+  }
+  const Admission verdict = admit_call(CallToAdmit{.call = command,
+                                                   .document = document,
+                                                   .window_label = core.label,
+                                                   .webview_label = core.label},
+                                       key, app.config.admission, app.admission_mutex);
+  if (verdict == Admission::Dropped) {
     std::fputs("invoke channel: dropped a call that lacks this run's invoke key\n", stderr);
     core.held_replies.emplace_back(reply);
     return TRUE;
   }
   command.erase(0, key.size());
-
-  // 3-5. The program's grants, under the admission lock.
-  bool admitted = false;
-  {
-    std::lock_guard lock(app.admission_mutex);
-    if (app.config.admission) {
-      admitted = app.config.admission(AdmissionRequest{
-          .command = command,
-          .window_label = core.label,
-          .webview_label = core.label,
-          .local = local,
-          .page = page,
-      });
-    }
-  }
-  if (!admitted) {
+  if (verdict == Admission::Refused) {
     reply_error(reply, not_allowed_text(command));
     return TRUE;
   }
 
-  // 6. A stock area, or the dispatcher.
+  // Admitted: a stock area, or the dispatcher.
   Resolver resolver(std::make_shared<WebKitReplySink>(app, reply, jsc_value_get_context(message)),
                     command);
   Invoke call{
@@ -127,6 +138,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       .payload = Payload::from_message(message),
       .window = Window(core.shared_from_this()),
       .webview_label = core.label,
+      .document = core.document,
       .app = app.owner,
       .resolver = std::move(resolver),
   };
@@ -143,30 +155,16 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   return TRUE;
 }
 
-// The top frame's document: committed loads and the document's own address changes (history
-// and fragment navigation, which happen while nothing loads).
-void set_page_address(WindowCore& core, const char* uri) {
-  core.page_address = uri != nullptr ? uri : "";
-  auto parsed = url::parse(core.page_address);
-  core.page_local = parsed && parsed->scheme == local_scheme && parsed->host == local_host;
-  core.page_url = parsed ? std::optional<url::Url>(std::move(*parsed)) : std::nullopt;
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+// A new document in the top frame: it is known once it announces itself, and the old one's
+// handlers, held replies and resources went with it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& core = *static_cast<WindowCore*>(data);
-  set_page_address(core, webkit_web_view_get_uri(view));
-  // A new document: the old one's handlers, held replies and resources went with it.
+  core.document.reset();
+  core.document_token.clear();
   core.listeners.clear();
   core.held_replies.clear();
   core.resources.clear();
-}
-
-void on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
-  // While a load is under way the address is the provisional one, not the running page's.
-  if (webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view))) return;
-  auto& core = *static_cast<WindowCore*>(data);
-  set_page_address(core, webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
 }
 
 }  // namespace
@@ -341,15 +339,39 @@ std::vector<InitScript> internal_scripts(const AppConfig& config) {
   function reason(error) {
     return error instanceof Error ? error.message : String(error);
   }
+  // This document's own token, sent with each of its calls: a call that arrives after another
+  // document has taken the top frame is told apart from that document's calls.
+  const token = (() => {
+    const bytes = crypto.getRandomValues(new Uint8Array(16));
+    let text = '';
+    for (const b of bytes) text += (b < 16 ? '0' : '') + b.toString(16);
+    return text;
+  })();
+  // Noted now, before any page script runs: the document's address and origin ("null" for a
+  // sandboxed document).
+  const announcement = {call: key, document: token, href: String(location.href),
+                        origin: String(self.origin)};
+  function announce() {
+    try {
+      post(announcement);
+    } catch (error) {
+      // A document that cannot post can make no calls either.
+    }
+  }
+  announce();
+  // A document shown again from the back-forward cache follows a new commit: it says again
+  // that it is the one in the frame.
+  addEventListener('pageshow', (event) => { if (event.isTrusted) announce(); }, true);
   function send(cmd, args) {
     let message;
     const call = key + cmd;
     if (args instanceof ArrayBuffer) {
-      message = {call, bytes: latin1(new Uint8Array(args))};
+      message = {call, document: token, bytes: latin1(new Uint8Array(args))};
     } else if (isView(args)) {
-      message = {call, bytes: latin1(new Uint8Array(args.buffer, args.byteOffset, args.byteLength))};
+      message = {call, document: token,
+                 bytes: latin1(new Uint8Array(args.buffer, args.byteOffset, args.byteLength))};
     } else {
-      message = {call, payload: args};
+      message = {call, document: token, payload: args};
     }
     let sent;
     try {
@@ -366,6 +388,11 @@ std::vector<InitScript> internal_scripts(const AppConfig& config) {
   return {InitScript{std::move(source), true}};
 }
 
+std::shared_ptr<const PageDocument> top_document(WebKitWebView* webview) {
+  const auto* core = static_cast<const WindowCore*>(g_object_get_data(G_OBJECT(webview), core_key));
+  return core != nullptr ? core->document : nullptr;
+}
+
 void connect_channel(WindowCore& core) {
   WebKitUserContentManager* content = core.content.get();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name,
@@ -374,10 +401,15 @@ void connect_channel(WindowCore& core) {
   core.on_invoke = SignalConnection(
       content, g_signal_connect(content, signal.c_str(), G_CALLBACK(on_invoke), &core));
   WebKitWebView* view = core.webview.get();
+  g_object_set_data(G_OBJECT(view), core_key, &core);
   core.on_load = SignalConnection(
       view, g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &core));
-  core.on_uri = SignalConnection(
-      view, g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), &core));
+}
+
+void disconnect_channel(WindowCore& core) {
+  core.on_invoke.disconnect();
+  core.on_load.disconnect();
+  if (core.webview) g_object_set_data(G_OBJECT(core.webview.get()), core_key, nullptr);
 }
 
 }  // namespace vumak::shell

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "vumak/url/unicode.h"
-#include "vumak/url/url.h"
 
 namespace vumak::shell {
 
@@ -16,9 +15,13 @@ std::string local_page_url(std::string_view path) {
   return url;
 }
 
+bool is_local_address(const url::Url& address) {
+  return address.scheme == local_scheme && address.host == local_host;
+}
+
 bool is_local_address(std::string_view address) {
   auto parsed = url::parse(address);
-  return parsed && parsed->scheme == local_scheme && parsed->host == local_host;
+  return parsed && is_local_address(*parsed);
 }
 
 std::vector<std::string> asset_candidates(std::string_view request_path) {

@@ -51,9 +51,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
   }
   core.on_active.disconnect();
   core.on_destroy.disconnect();
-  core.on_invoke.disconnect();
-  core.on_load.disconnect();
-  core.on_uri.disconnect();
+  disconnect_channel(core);
   core.on_configure.disconnect();
   core.handlers.clear();
   core.listeners.clear();

@@ -268,6 +268,17 @@ std::optional<std::string> channel_site(std::string_view key) {
       await t('plugin:app|name');
       await t('plugin:app|shell_version');
       await t('plugin:nope|thing');
+      // Messages with the key but of no document that announced itself here are refused, and a
+      // second announcement changes nothing: the next call is still the local page's.
+      const post = async (m) => {
+        try { out.push({ok: await window.webkit.messageHandlers.invoke.postMessage(m)}); } catch (e) { out.push({err: e.message}); }
+      };
+      const key = 'K3y-for-the-test-run';
+      await post({call: key + 'echo', document: 'another-document', payload: {}});
+      await post({call: key + 'echo', payload: {}});
+      await post({call: key, document: 'another-document', href: 'https://app.vumak.example/',
+                  origin: 'https://app.vumak.example'});
+      await t('echo', {after: 1});
       let arrived;
       const got = new Promise((resolve) => { arrived = resolve; });
       await s.event.listen('from-native', (e) => arrived(e));
@@ -285,7 +296,7 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
   c.page_api_scripts = {std::string(page_api_script())};
   c.invoke_key = "K3y-for-the-test-run";
   c.product_name = "Test app";
-  c.admission = [&](const AdmissionRequest& r) {
+  c.admission.granted = [&](const AdmissionRequest& r) {
     asked.push_back(std::string(r.command) + " " + std::string(r.window_label) + "/" +
                     std::string(r.webview_label) + (r.local ? " local" : " remote"));
     return r.command != "refuse_me";
@@ -369,6 +380,10 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
     {"ok": "Test app"},
     {"ok": "1.0.0"},
     {"err": "Command thing not found"},
+    {"err": "Command echo not allowed by ACL"},
+    {"err": "Command echo not allowed by ACL"},
+    {},
+    {"ok": {"echo": {"after": 1}, "types": ["after:number+"]}},
     {"ok": null},
     {"event": "from-native", "payload": {"n": 3}}
   ])");
@@ -377,6 +392,7 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
   // Every call carrying the key was put to the policy, from the local page of `main`.
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front(), "echo main/main local");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "echo main/main remote"), 0);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "plugin:event|listen main/main local"), 1);
 }
 

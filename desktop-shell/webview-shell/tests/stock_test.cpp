@@ -28,6 +28,7 @@ Answer run(std::string_view area, std::string_view command, Json args = Json::ob
               .payload = Payload::from_json(std::move(args)),
               .window = std::nullopt,
               .webview_label = "",
+              .document = nullptr,
               .app = nullptr,
               .resolver = Resolver(std::make_shared<Recorded>(answers), name)};
   run_stock_command(area, command, call);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vumak/context/grant_table.h"
 #include "vumak/context/permission_manifest.h"
 #include "vumak/shell/stock.h"
 #include "vumak/url/url.h"
@@ -114,67 +115,6 @@ TEST(Dispatcher, AnUnknownNameIsLeftToTheShell) {
   call.command = "xelo_devtools";
   EXPECT_FALSE(invoke_handler(call));
   EXPECT_EQ(call.command, "xelo_devtools");  // untouched
-}
-
-class Admission : public testing::Test {
- protected:
-  static const context::AccessTables& tables() {
-    static const context::AccessTables t = context::build_access_tables();
-    return t;
-  }
-  static bool admits(const context::AccessTables& t, std::string_view command,
-                     std::string_view label, std::optional<std::string_view> remote) {
-    std::optional<url::Url> page;
-    if (remote) page = url::parse(*remote).value();
-    return admits_call(t, shell::AdmissionRequest{
-                              .command = command,
-                              .window_label = label,
-                              .webview_label = label,
-                              .local = !remote,
-                              .page = page ? &*page : nullptr,
-                          });
-  }
-};
-
-TEST_F(Admission, FollowsTheGrantTable) {
-  struct Case {
-    const char* command;
-    const char* label;
-    std::optional<std::string_view> page;  // nothing: the local page
-    bool admitted;
-  };
-  for (const Case& c : {
-           Case{"vumak_app_ready", "main", "https://app.vumak.example/x", true},
-           Case{"plugin:app|version", "main", std::nullopt, true},
-           Case{"vumak_app_ready", "main", std::nullopt, true},
-           Case{"plugin:window|close", "main", "https://app.vumak.example/", false},
-           Case{"vumak_app_ready", "vumak-game", "https://app.vumak.example/", false},
-           Case{"vumak_app_ready", "main", "https://foreign.example/", false},
-       }) {
-    EXPECT_EQ(admits(tables(), c.command, c.label, c.page), c.admitted)
-        << c.command << " " << c.label << " " << c.page.value_or("local");
-  }
-}
-
-TEST_F(Admission, ARemotePageWithoutAnAddressIsRefused) {
-  EXPECT_FALSE(admits_call(tables(), shell::AdmissionRequest{.command = "vumak_app_ready",
-                                                             .window_label = "main",
-                                                             .webview_label = "main",
-                                                             .local = false,
-                                                             .page = nullptr}));
-}
-
-TEST_F(Admission, WithoutAManifestOfItsOwnLocalOwnCommandsSkipTheCheck) {
-  context::AccessTables t = context::build_access_tables();
-  t.has_own_manifest = false;
-  // Own names from the local page, any window: no check.
-  EXPECT_TRUE(admits(t, "vumak_app_ready", "vumak-game", std::nullopt));
-  EXPECT_TRUE(admits(t, "anything_at_all", "vumak-game", std::nullopt));
-  // Stock names and remote pages are checked all the same.
-  EXPECT_FALSE(admits(t, "plugin:app|version", "vumak-game", std::nullopt));
-  EXPECT_FALSE(admits(t, "vumak_app_ready", "vumak-game", "https://app.vumak.example/"));
-  // With it, local own calls are checked too.
-  EXPECT_FALSE(admits(tables(), "vumak_app_ready", "vumak-game", std::nullopt));
 }
 
 }  // namespace

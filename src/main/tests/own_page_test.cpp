@@ -13,7 +13,7 @@ constexpr std::string_view panel = "https://app.vumak.example/app/ostrel?standal
 TEST(OwnPage, OnlyMainOnHttpsOfTheOwnHost) {
   struct Case {
     const char* label;
-    std::optional<std::string_view> address;
+    std::string_view address;
     bool own;
   };
   for (const Case& c : {
@@ -27,13 +27,22 @@ TEST(OwnPage, OnlyMainOnHttpsOfTheOwnHost) {
            Case{"main", "https://app.vumak.example.foreign.example/", false},
            Case{"main", "app://localhost/", false},
            Case{"private-1", "https://app.vumak.example/", false},
-           Case{"Main", "https://app.vumak.example/", false}, Case{"main", "not an address", false},
-           Case{"main", std::nullopt, false},  // the address could not be read
+           Case{"Main", "https://app.vumak.example/", false},
+           Case{"main", "https://app.vumak.example./", false},  // a trailing dot is another host
+           Case{"main", "https://app.vumak.example@evil.example/", false},
+           Case{"main", "not an address", false},
        }) {
-    EXPECT_EQ(is_own_page(c.label, c.address, panel), c.own)
-        << c.label << " " << c.address.value_or("(none)");
+    const auto document = shell::page_document(c.address, "https://app.vumak.example");
+    EXPECT_EQ(is_own_page(c.label, &document, panel), c.own) << c.label << " " << c.address;
   }
-  EXPECT_FALSE(is_own_page("main", "https://app.vumak.example/", "no panel"));
+  const auto own = shell::page_document("https://app.vumak.example/", "https://app.vumak.example");
+  EXPECT_FALSE(is_own_page("main", &own, "no panel"));
+  EXPECT_FALSE(is_own_page("main", nullptr, panel));  // no document known
+}
+
+TEST(OwnPage, AnOwnHostDocumentOfAnOpaqueOriginIsNot) {
+  const auto sandboxed = shell::page_document("https://app.vumak.example/app/ostrel", "null");
+  EXPECT_FALSE(is_own_page("main", &sandboxed, panel));
 }
 
 TEST(AppWindowAddress, NormalisedWhenHttpsOnTheOwnHost) {

@@ -29,7 +29,7 @@ TEST(PermittedHost, TheCurrentPageHostByteForByte) {
   const std::optional<std::string> own = "app.vumak.example";
   struct Case {
     std::optional<std::string> host;
-    std::optional<std::string_view> page;
+    std::optional<std::string_view> page;  // nothing: no document has announced itself
     bool permitted;
   };
   for (const Case& c : {
@@ -49,15 +49,19 @@ TEST(PermittedHost, TheCurrentPageHostByteForByte) {
            Case{std::nullopt, std::nullopt, false},
            Case{std::string(""), "file:///x", false},
        }) {
-    EXPECT_EQ(on_permitted_host(c.host, c.page), c.permitted)
+    const auto document = c.page ? std::optional(shell::page_document(*c.page, "")) : std::nullopt;
+    EXPECT_EQ(on_permitted_host(c.host, document ? &*document : nullptr), c.permitted)
         << c.host.value_or("(none)") << " " << c.page.value_or("(none)");
   }
+  // A sandboxed document on the host is on no host.
+  const auto sandboxed = shell::page_document("https://app.vumak.example/", "null");
+  EXPECT_FALSE(on_permitted_host(own, &sandboxed));
 }
 
 TEST(PermissionGranted, GeolocationAndUserMediaOnlyOnThePermittedHost) {
   const std::optional<std::string> own = "app.vumak.example";
-  constexpr std::string_view own_page = "https://app.vumak.example/app/ostrel";
-  constexpr std::string_view foreign_page = "https://foreign.example/";
+  const auto own_page = shell::page_document("https://app.vumak.example/app/ostrel", "");
+  const auto foreign_page = shell::page_document("https://foreign.example/", "");
   struct Case {
     const char* kind_name;
     GType kind;
@@ -74,10 +78,10 @@ TEST(PermissionGranted, GeolocationAndUserMediaOnlyOnThePermittedHost) {
            Case{"clipboard", WEBKIT_TYPE_CLIPBOARD_PERMISSION_REQUEST, false},
            Case{"any other object", G_TYPE_OBJECT, false},
        }) {
-    EXPECT_EQ(permission_granted(own, own_page, c.kind), c.granted_on_own_host) << c.kind_name;
-    EXPECT_FALSE(permission_granted(own, foreign_page, c.kind)) << c.kind_name;
-    EXPECT_FALSE(permission_granted(own, std::nullopt, c.kind)) << c.kind_name;
-    EXPECT_FALSE(permission_granted(std::nullopt, own_page, c.kind)) << c.kind_name;
+    EXPECT_EQ(permission_granted(own, &own_page, c.kind), c.granted_on_own_host) << c.kind_name;
+    EXPECT_FALSE(permission_granted(own, &foreign_page, c.kind)) << c.kind_name;
+    EXPECT_FALSE(permission_granted(own, nullptr, c.kind)) << c.kind_name;
+    EXPECT_FALSE(permission_granted(std::nullopt, &own_page, c.kind)) << c.kind_name;
   }
 }
 

@@ -188,5 +188,29 @@ class Failures(UpdateCase):
         self.assertIsNone(program.process.poll())
 
 
+class NotTheOwnPage(UpdateCase):
+    def test_a_granted_page_of_another_host_can_neither_send_nor_start_an_installer(self):
+        # The start address sends the window on to the second site, which runs the plan.
+        update_page = self.platform.routes[PANEL_PATH]
+        self.platform.routes["/update/page"] = update_page
+        self.platform.routes[PANEL_PATH] = (
+            "text/html; charset=utf-8",
+            b"<script>location.href = 'https://play.vumak.example/update/page';</script>")
+        installer = self.serve("app.AppImage", installer_script(4096))
+        program, steps = self.run_plan([
+            {"invoke": "vumak_update_begin", "args": {"filename": "app.AppImage"}},
+            {"send": {"url": installer, "sizes": [1024]}},
+            {"invoke": "vumak_update_install"},
+            {"invoke": "vumak_update_begin", "args": {}},  # refused before its arguments
+        ])
+        refused = "update: not the application's own page"
+        self.assertEqual([step.get("ok", step.get("error")) for step in steps],
+                         [refused, refused, refused, refused])
+        self.assertFalse(os.path.exists(os.path.join(program.home.tmp, "vumak-update")))
+        time.sleep(1.5)  # nothing launched, so no exit
+        self.assertIsNone(program.process.poll())
+        self.assertFalse(os.path.exists(os.path.join(program.home.records, "installer.ran")))
+
+
 if __name__ == "__main__":
     run_suite(__name__)

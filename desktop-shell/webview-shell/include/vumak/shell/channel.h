@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "vumak/shell/admission.h"
 #include "vumak/shell/window.h"
 
 namespace vumak::shell {
@@ -105,6 +106,9 @@ struct Invoke {
   // The window whose webview made the call.
   std::optional<Window> window;
   std::string webview_label;
+  // The document in the window's top frame that made the call, as it was when the call was
+  // admitted; the same for the life of the call, whatever the window loads meanwhile.
+  std::shared_ptr<const PageDocument> document;
   App* app = nullptr;
   Resolver resolver;
 };
@@ -113,6 +117,10 @@ struct Invoke {
 // and may move out of `call`); false leaves `call` untouched and the shell answers
 // "Command <name> not found". Called on the main thread, one call at a time.
 using InvokeHandler = std::function<bool(Invoke& call)>;
+
+// The document in the top frame of one of the shell's webviews, once it has announced itself;
+// null before that and for any other webview. Main thread only.
+std::shared_ptr<const PageDocument> top_document(WebKitWebView* webview);
 
 // The answers the shell itself gives.
 std::string not_allowed_text(std::string_view command);  // "Command X not allowed by ACL"

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vumak/url/url.h"
+
 namespace vumak::shell {
 
 inline constexpr std::string_view local_scheme = "app";
@@ -21,6 +23,7 @@ std::string local_page_url(std::string_view path);
 
 // Whether an address is on the local scheme and host (a local call for admission).
 bool is_local_address(std::string_view address);
+bool is_local_address(const url::Url& address);
 
 // The asset keys tried for a request path, in order: the path, path + ".html",
 // path + "/index.html", then "/index.html".
