@@ -230,12 +230,14 @@ TEST_F(ShellOnDisplay, IconsEventsAndTheLastWindowClosing) {
                    events.end();
           });
         })) << "main never gained the focus";
-        ASSERT_TRUE(app.get_window("own")->close().has_value());
+        auto own = *app.get_window("own");
+        ASSERT_TRUE(own.close().has_value());
         EXPECT_TRUE(eventually([&] { return !app.get_window("own").has_value(); }));
+        // The closed window's handle now reports that it is gone (while the loop still runs:
+        // once the last window closes, calls report the ended loop instead).
+        EXPECT_TRUE(eventually([&] { return !own.title().has_value(); }));
+        EXPECT_EQ(own.title().error().kind, ErrorKind::WindowClosed);
         ASSERT_TRUE(main.close().has_value());
-        // The closed window's handle now reports that it is gone.
-        EXPECT_TRUE(eventually([&] { return !main.title().has_value(); }));
-        EXPECT_EQ(main.title().error().kind, ErrorKind::WindowClosed);
       });
   ASSERT_TRUE(code.has_value()) << code.error().message;
   EXPECT_EQ(*code, 0);  // no exit request: the last window closing ended the loop
