@@ -374,9 +374,19 @@ class SharedSigninOff(SigninCommands):
         program = self.launch(args=[start], env={"VUMAK_SHARED_SIGNIN": "0"}, home=self.home)
         self.program = program
         self.assert_no_website_data(self.landing())
-        beacons = self.platform.wait_reports("answer", 4)
-        self.assertEqual([b["answer"] for b in beacons],
-                         [{"ok": {"signed_in": False}}, {"ok": False}, {"ok": False}, {"ok": False}])
+        # Beacons may arrive in any order; forget-here's may be lost with its page.
+        first_four = [call[0] for call in calls[:4]]
+
+        def answered():
+            got = {b["command"]: b["answer"] for b in self.platform.reports("answer")}
+            return got if all(c in got for c in first_four) else None
+
+        answers = wait_until(answered, 40, what="the answers of the first four calls")
+        self.assertEqual({c: answers[c] for c in first_four},
+                         {"vumak_signin_state": {"ok": {"signed_in": False}},
+                          "vumak_signin_mint": {"ok": False},
+                          "vumak_signin_share": {"ok": False},
+                          "vumak_signin_forget": {"ok": False}})
         self.assertEqual(self.lines(), ["[vumak-signin] forget: this app clears its cookies now"])
         self.assertEqual(self.platform.signin.requests(), [])
         self.assertEqual(stored_shared_record(), RECORD)
