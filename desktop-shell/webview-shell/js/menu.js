@@ -55,7 +55,7 @@ const menuModule = (() => {
     for (const key of ['id', 'text', 'enabled', 'checked', 'accelerator', 'item']) {
       if (o[key] !== undefined) d[key] = o[key];
     }
-    if (o.icon !== undefined) d.icon = o.icon instanceof Image ? o.icon.rid : resourceId(o.icon);
+    if (o.icon !== undefined) d.icon = resourceId(o.icon);
     if (o.items !== undefined) d.items = Array.from(o.items, itemArg);
     keepAction(d.id, o.action);
     return d;
