@@ -560,8 +560,11 @@ StockAnswer popup(Invoke& call) {
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer != nullptr) gdk_window_get_device_position(native, pointer, &at.x, &at.y, nullptr);
   }
+  WebKitWebView* webview = webview_of(*gtk_window);
+  if (webview == nullptr) return std::unexpected(std::string("the window holds no webview"));
   GtkWidget* shown = build_popup_menu(*menu, call.app);
-  gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(webview_of(*gtk_window)), nullptr);
+  // Attached to the webview, its items act on that window.
+  gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(webview), nullptr);
   g_signal_connect(shown, "deactivate", G_CALLBACK(on_popup_done), nullptr);
   gtk_widget_show_all(shown);
   gtk_menu_popup_at_rect(GTK_MENU(shown), native, &at, GDK_GRAVITY_NORTH_WEST,
