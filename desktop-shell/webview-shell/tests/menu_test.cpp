@@ -317,5 +317,45 @@ TEST_F(ExportedMenu, PropertiesAreThoseAskedFor) {
   g_variant_unref(reply);
 }
 
+TEST(ExportedMenuIcons, IconItemsCarryTheirPictureAsPng) {
+  tray::DbusMenu exported{nullptr};
+  auto menu = Node::make(Kind::Menu, "tray");
+  auto icon = Node::make(Kind::Icon, "icon");
+  icon->set_icon(menu::IconPixels{std::vector<std::uint8_t>(2 * 3 * 4, 0x80), 2, 3});
+  menu->insert(0, icon).value();
+  menu->insert(1, Node::make(Kind::Icon, "bare")).value();
+  exported.set_menu(menu);
+  layout_shape(exported, 0, -1);
+  GVariant* reply = g_variant_ref_sink(exported.group_properties({1, 2}, {"icon-data"}));
+  GVariant* items = g_variant_get_child_value(reply, 0);
+  ASSERT_EQ(g_variant_n_children(items), 2u);
+  std::vector<std::size_t> sizes;
+  for (gsize i = 0; i < 2; ++i) {
+    GVariant* item = g_variant_get_child_value(items, i);
+    GVariant* props = g_variant_get_child_value(item, 1);
+    GVariant* data = g_variant_lookup_value(props, "icon-data", G_VARIANT_TYPE_BYTESTRING);
+    gsize size = 0;
+    const auto* bytes =
+        data != nullptr
+            ? static_cast<const std::uint8_t*>(g_variant_get_fixed_array(data, &size, 1))
+            : nullptr;
+    sizes.push_back(size);
+    if (bytes != nullptr) {
+      ASSERT_GE(size, 24u);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 1, 3), "PNG");
+      // The header's width and height, big-endian.
+      EXPECT_EQ(bytes[19], 2);
+      EXPECT_EQ(bytes[23], 3);
+      g_variant_unref(data);
+    }
+    g_variant_unref(props);
+    g_variant_unref(item);
+  }
+  EXPECT_GT(sizes[0], 0u);
+  EXPECT_EQ(sizes[1], 0u);  // an icon item without a picture has none
+  g_variant_unref(items);
+  g_variant_unref(reply);
+}
+
 }  // namespace
 }  // namespace vumak::shell::stock

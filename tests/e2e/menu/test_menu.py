@@ -275,14 +275,18 @@ class Items(MenuCase):
         self.assertEqual(contents, [["Quit"], ["Undo", "Redo", "-", "Cut", "Copy", "Paste", "-",
                                                "Select All"],
                                     ["Toggle Full Screen"], ["Minimize", "Maximize"]])
-        # Its edit items act on the page: select all, then copy into the clipboard.
-        self.assertEqual(self.ask("set_as_window_menu", rid=menu["rid"]), ok(None))
-        self.assertEqual(self.js("document.body.textContent = 'menu copy'; return null;"), ok(None))
+        # Its edit items run WebKit's editing commands in the window that shows them: Select
+        # All chosen from the Edit submenu popped up over the page.
+        self.assertEqual(self.js("document.body.textContent = 'menu text'; return null;"), ok(None))
+        self.assertEqual(self.js("return String(getSelection());"), ok(""))
         self.activate_window()
-        wait_until(lambda: self.webview_top() > 0, 10, what="the default menu bar")
-        _x(["xdotool", "key", "ctrl+a"])
-        wait_until(lambda: self.js("return String(getSelection());")["ok"] == "menu copy", 10,
+        self.assertEqual(self.ask("popup", rid=submenus[1]["rid"], at={"x": 100, "y": 100}),
+                         ok(None))
+        time.sleep(0.5)
+        _x(["xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down", "Return"])
+        wait_until(lambda: self.js("return String(getSelection());")["ok"] == "menu text", 10,
                    what="the page's text selected")
+        self.assertEqual(self.seen("menu"), [], "a predefined item sends no event")
         self.assertEqual(self.ask("set_as_windows_menu", rid=submenus[3]["rid"]), ok(None))
         self.assertEqual(self.ask("set_as_help_menu", rid=submenus[3]["rid"]), ok(None))
 
