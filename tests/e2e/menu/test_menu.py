@@ -51,6 +51,15 @@ class MenuCase(WindowsCase):
         answer, = self.run_in("main", ["$eval", body])
         return answer
 
+    def poll_js(self, body, expected, timeout=10):
+        """What `body` gives once it gives `expected`, or at the time-out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.js(body)["ok"]
+            if value == expected or time.monotonic() > deadline:
+                return value
+            time.sleep(0.1)
+
     def seen(self, what):
         return self.js("return window.__seen.%s;" % what)["ok"]
 
@@ -148,15 +157,18 @@ class Activation(MenuCase):
         _x(["xdotool", "key", "ctrl+shift+s"])
         self.assertEqual(self.wait_menu_events(1), [{"id": "save"}])
 
-        # A changed accelerator replaces the old one.
+        # A changed accelerator replaces the old one. Keys are handled in their order, so an
+        # event of the old one would come before that of the item enabled here.
         save = self.ask("get", rid=self.ask("items", rid=menu)["ok"][0]["rid"], id="save")["ok"]
+        off = self.ask("get", rid=self.ask("items", rid=menu)["ok"][0]["rid"], id="off")["ok"]
         self.assertEqual(self.ask("set_accelerator", rid=save["rid"], accelerator="Alt+F5"),
                          ok(None))
+        self.assertEqual(self.ask("set_enabled", rid=off["rid"], enabled=True), ok(None))
         _x(["xdotool", "key", "ctrl+shift+s"])
+        _x(["xdotool", "key", "ctrl+k"])
+        self.assertEqual(self.wait_menu_events(2), [{"id": "save"}, {"id": "off"}])
         _x(["xdotool", "key", "alt+F5"])
-        self.assertEqual(self.wait_menu_events(2), [{"id": "save"}, {"id": "save"}])
-        time.sleep(0.5)
-        self.assertEqual(len(self.seen("menu")), 2, "the old accelerator still works")
+        self.assertEqual(self.wait_menu_events(3), [{"id": "save"}, {"id": "off"}, {"id": "save"}])
 
     def test_an_item_chosen_with_the_pointer_reaches_the_page(self):
         menu = self.file_menu({"kind": "MenuItem", "text": "Open", "id": "open"},
@@ -164,8 +176,9 @@ class Activation(MenuCase):
         self.assertEqual(self.ask("set_as_window_menu", rid=menu), ok(None))
         top = wait_until(lambda: self.webview_top() or None, 10, what="the menu bar")
         self.activate_window()
+        before = mapped_windows()
         self.press_at(20, top // 2)  # "File" is the bar's first entry
-        time.sleep(0.5)
+        wait_until(lambda: mapped_windows() - before, 10, what="the File menu to open")
         _x(["xdotool", "key", "Down", "Down", "Return"])
         self.assertEqual(self.wait_menu_events(1), [{"id": "close-it"}])
 
@@ -280,12 +293,18 @@ class Items(MenuCase):
         self.assertEqual(self.js("document.body.textContent = 'menu text'; return null;"), ok(None))
         self.assertEqual(self.js("return String(getSelection());"), ok(""))
         self.activate_window()
+        before = mapped_windows()
         self.assertEqual(self.ask("popup", rid=submenus[1]["rid"], at={"x": 100, "y": 100}),
                          ok(None))
-        time.sleep(0.5)
-        _x(["xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down", "Return"])
-        wait_until(lambda: self.js("return String(getSelection());")["ok"] == "menu text", 10,
-                   what="the page's text selected")
+        popup = wait_until(lambda: mapped_windows() - before, 10, what="the Edit popup")
+        # Select All is its last item: a click just above the popup's lower edge.
+        x, y = window_origin(next(iter(popup)))
+        height = int(_x(["xwininfo", "-id", next(iter(popup))]).stdout.split("Height:")[1].split()[0])
+        _x(["xdotool", "mousemove", str(x + 20), str(y + height - 12)])
+        time.sleep(0.3)  # the menu ignores a click that comes with the pointer's first motion
+        _x(["xdotool", "click", "1"])
+        self.assertEqual(self.poll_js("return String(getSelection());", "menu text"),
+                         "menu text")
         self.assertEqual(self.seen("menu"), [], "a predefined item sends no event")
         self.assertEqual(self.ask("set_as_windows_menu", rid=submenus[3]["rid"]), ok(None))
         self.assertEqual(self.ask("set_as_help_menu", rid=submenus[3]["rid"]), ok(None))

@@ -551,14 +551,15 @@ StockAnswer popup(Invoke& call) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(*gtk_window));
   if (native == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(*gtk_window)))
     return std::unexpected(std::string("the window is not shown"));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(native));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return std::unexpected(std::string("no pointer to show the menu with"));
   GdkRectangle at{0, 0, 1, 1};
   if (*position) {
     at.x = static_cast<int>((*position)->first);
     at.y = static_cast<int>((*position)->second);
   } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(native));
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr) gdk_window_get_device_position(native, pointer, &at.x, &at.y, nullptr);
+    gdk_window_get_device_position(native, pointer, &at.x, &at.y, nullptr);
   }
   WebKitWebView* webview = webview_of(*gtk_window);
   if (webview == nullptr) return std::unexpected(std::string("the window holds no webview"));
@@ -567,8 +568,15 @@ StockAnswer popup(Invoke& call) {
   gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(webview), nullptr);
   g_signal_connect(shown, "deactivate", G_CALLBACK(on_popup_done), nullptr);
   gtk_widget_show_all(shown);
+  // A page's call comes with no input event; without one the menu would take no grab and
+  // the keyboard would go on to the window under it.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(native));
+  trigger->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(trigger, pointer);
   gtk_menu_popup_at_rect(GTK_MENU(shown), native, &at, GDK_GRAVITY_NORTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+                         GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
   return Json(nullptr);
 }
 
