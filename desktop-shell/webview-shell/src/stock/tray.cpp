@@ -3,9 +3,7 @@
 // library that wraps this protocol has no tooltip, no left-click event and no say over the
 // left-click menu, all of which the area's commands set. Icons are written as PNG files into a
 // private folder, which the item names as its icon theme path.
-#include <fcntl.h>
 #include <glib/gstdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -15,6 +13,8 @@
 #include "dbus_menu.h"
 #include "menu.h"
 #include "menu_view.h"
+#include "vumak/os/error_text.h"
+#include "vumak/os/owned_dir.h"
 #include "vumak/shell/gobject.h"
 #include "vumak/shell/image.h"
 
@@ -90,16 +90,13 @@ std::optional<std::string> session_bus_address() {
   return made;
 }
 
-// A folder that only this user may enter: made 0700, or an existing directory of this user
-// (not a symbolic link), which is then made 0700.
+// The default icon folder: this user's own, made 0700.
 std::expected<void, std::string> private_folder(const std::string& path) {
-  if (g_mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected("cannot make the tray icon folder " + path);
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+  if (auto made = os::make_directories(path, 0700); !made)
+    return std::unexpected("cannot make the tray icon folder " + path + ": " +
+                           os::system_error_text(made.error()));
+  if (!os::open_owned_dir(path, os::DirMode::OwnerOnly))
     return std::unexpected("the tray icon folder " + path + " is not this user's own directory");
-  if ((info.st_mode & 0777) != 0700 && chmod(path.c_str(), 0700) != 0)
-    return std::unexpected("cannot make the tray icon folder " + path + " private");
   return {};
 }
 
@@ -179,9 +176,9 @@ class TrayIcon {
     if (folder) {
       if (!g_path_is_absolute(folder->c_str()))
         return std::unexpected("the tray icon folder must be an absolute path: " + *folder);
-      if (g_mkdir_with_parents(folder->c_str(), 0700) != 0 ||
-          !g_file_test(folder->c_str(), G_FILE_TEST_IS_DIR))
-        return std::unexpected("cannot make the tray icon folder " + *folder);
+      if (auto made = os::make_directories(*folder, 0700); !made)
+        return std::unexpected("cannot make the tray icon folder " + *folder + ": " +
+                               os::system_error_text(made.error()));
     }
     icon_folder_ = std::move(folder);
     return {};
