@@ -233,9 +233,12 @@ TEST_F(ShellOnDisplay, IconsEventsAndTheLastWindowClosing) {
         ASSERT_TRUE(app.get_window("own")->close().has_value());
         EXPECT_TRUE(eventually([&] { return !app.get_window("own").has_value(); }));
         ASSERT_TRUE(main.close().has_value());
-        // The closed window's handle now reports that it is gone.
+        // The closed window's handle now reports that it is gone, or, once the last window's
+        // closing has ended the loop, that nothing runs any more.
         EXPECT_TRUE(eventually([&] { return !main.title().has_value(); }));
-        EXPECT_EQ(main.title().error().kind, ErrorKind::WindowClosed);
+        const ErrorKind gone = main.title().error().kind;
+        EXPECT_TRUE(gone == ErrorKind::WindowClosed || gone == ErrorKind::LoopEnded)
+            << static_cast<int>(gone);
       });
   ASSERT_TRUE(code.has_value()) << code.error().message;
   EXPECT_EQ(*code, 0);  // no exit request: the last window closing ended the loop
