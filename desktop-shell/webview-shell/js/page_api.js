@@ -1,6 +1,7 @@
 // The shell's page API: window.__VK_SHELL__ with the core, event, app, dpi, window, webview,
-// image, path and mocks modules, each a thin layer over the shell's commands. Runs at the start
-// of every top-frame document, after the channel script and before the page's scripts.
+// image, path, menu, tray and mocks modules, each a thin layer over the shell's commands. Runs
+// at the start of every top-frame document, after the channel script and before the page's
+// scripts.
 // docs/page-api.md describes it.
 (function () {
   'use strict';
@@ -100,6 +101,8 @@
     webview: Object.freeze(webviewModule),
     image: Object.freeze(imageModule),
     path: Object.freeze(pathModule),
+    menu: menuModule,
+    tray: trayModule,
     mocks: Object.freeze(mocksModule),
   };
   // Replaceable, as a page global: a page may stand its own in (tests do) or remove it.

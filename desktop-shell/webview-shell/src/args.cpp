@@ -100,6 +100,22 @@ std::expected<double, std::string> Args::required_f64(std::string_view key) cons
   return found->get<double>();
 }
 
+std::expected<bool, std::string> Args::required_bool(std::string_view key) const {
+  auto found = required_value(key);
+  if (!found) return std::unexpected(found.error());
+  if (!found->is_boolean()) return std::unexpected(invalid(key, type_error("a boolean", *found)));
+  return found->get<bool>();
+}
+
+std::expected<std::optional<bool>, std::string> Args::optional_bool(std::string_view key) const {
+  auto found = lookup(key);
+  if (!found) return std::unexpected(found.error());
+  if (!*found || (*found)->is_null()) return std::nullopt;
+  if (!(*found)->is_boolean())
+    return std::unexpected(invalid(key, type_error("a boolean", **found)));
+  return (*found)->get<bool>();
+}
+
 std::expected<std::optional<std::string>, std::string> Args::optional_text(
     std::string_view key) const {
   auto found = lookup(key);

@@ -163,6 +163,86 @@ TEST_F(PageApi, ModulesSendTheAreasCommands) {
   }
 }
 
+// The menu and tray modules: descriptions as the shell reads them, answers as the page gets them.
+TEST_F(PageApi, MenuAndTrayModulesSendTheirCommands) {
+  load();
+  eval(R"(var sent = [];
+    __VK_SHELL__.mocks.mockIPC((cmd, args) => { sent.push([cmd, args]); return answers[cmd]; });
+    var answers = {
+      'plugin:menu|new': {rid: 3, kind: 'Menu', id: 'bar'},
+      'plugin:menu|items': [{rid: 4, kind: 'CheckMenuItem', id: 'c'}],
+      'plugin:menu|set_as_window_menu': null,
+      'plugin:event|listen': 11,
+      'plugin:tray|new': {rid: 7, id: 't'},
+      'plugin:tray|get_by_id': null,
+    };)");
+  struct Case {
+    const char* expression;
+    const char* sent;
+    const char* answer;
+  };
+  for (const Case& c : {
+           Case{"s.menu.Menu.new({id: 'bar', items: [{text: 'A', id: 'a'}, {item: 'Copy'}, "
+                "{text: 'Sub', items: []}, {text: 'C', checked: true}, new s.menu.MenuItem(9)]})"
+                ".then((m) => [m instanceof s.menu.Menu, m.rid, m.id])",
+                R"([["plugin:menu|new",{"kind":"Menu","id":"bar","items":[)"
+                R"({"kind":"MenuItem","id":"a","text":"A"},)"
+                R"({"kind":"PredefinedMenuItem","item":"Copy"},)"
+                R"({"kind":"Submenu","text":"Sub","items":[]},)"
+                R"({"kind":"CheckMenuItem","text":"C","checked":true},9]}]])",
+                R"([true,3,"bar"])"},
+           // An item with an action gets an id of the page's, and the menu event is listened to
+           // once.
+           Case{"s.menu.MenuItem.new({text: 'X', action: () => 1, accelerator: 'Ctrl+X'})"
+                ".then(() => s.menu.IconMenuItem.new({id: 'i', icon: new s.image.Image(5), "
+                "action: () => 2}))",
+                R"([["plugin:event|listen",{"event":"vumak://menu","handler":1}],)"
+                R"(["plugin:menu|new",{"kind":"MenuItem","id":"page-item-1","text":"X",)"
+                R"("accelerator":"Ctrl+X"}],["plugin:menu|new",{"kind":"IconMenuItem","id":"i",)"
+                R"("icon":5}]])",
+                ""},
+           Case{"new s.menu.Menu(3, 'bar').popup({x: 4, y: 5}, 'private-x')",
+                R"([["plugin:menu|popup",{"rid":3,"at":{"x":4,"y":5},"label":"private-x"}]])", ""},
+           Case{"new s.menu.Menu(3, 'bar').popup(new s.dpi.PhysicalPosition(8, 9))",
+                R"([["plugin:menu|popup",{"rid":3,"at":{"type":"Physical","x":8,"y":9}}]])", ""},
+           Case{"new s.menu.Menu(3, 'bar').items().then((all) => all.map((i) => "
+                "[i instanceof s.menu.CheckMenuItem, i.rid, i.id]))",
+                R"([["plugin:menu|items",{"rid":3}]])", R"([[true,4,"c"]])"},
+           Case{"new s.menu.CheckMenuItem(4, 'c').setChecked(true)",
+                R"([["plugin:menu|set_checked",{"rid":4,"checked":true}]])", ""},
+           Case{"new s.menu.MenuItem(4, 'c').setAccelerator()",
+                R"([["plugin:menu|set_accelerator",{"rid":4,"accelerator":null}]])", ""},
+           Case{"new s.menu.Submenu(4, 'c').insert({text: 'Z'}, 2)",
+                R"([["plugin:menu|insert",{"rid":4,"items":[{"kind":"MenuItem","text":"Z"}],)"
+                R"("position":2}]])",
+                ""},
+           Case{"s.menu.Menu.default()", R"([["plugin:menu|create_default",{}]])", ""},
+           Case{"new s.menu.Menu(3, 'bar').setAsWindowMenu()",
+                R"([["plugin:menu|set_as_window_menu",{"rid":3}]])", "null"},
+           Case{"s.menu.Menu.removeWindowMenu({label: 'private-x'})",
+                R"([["plugin:menu|set_as_window_menu",{"rid":null,"label":"private-x"}]])", "null"},
+           Case{"s.tray.TrayIcon.new({id: 't', icon: new s.image.Image(5), menu: new "
+                "s.menu.Menu(3, 'bar'), tooltip: 'T', showMenuOnLeftClick: false})"
+                ".then((t) => [t.rid, t.id])",
+                R"([["plugin:tray|new",{"id":"t","tooltip":"T","showMenuOnLeftClick":false,)"
+                R"("icon":5,"menu":3}]])",
+                R"([7,"t"])"},
+           Case{"new s.tray.TrayIcon(7, 't').setMenu(null)",
+                R"([["plugin:tray|set_menu",{"rid":7,"menu":null}]])", ""},
+           Case{"new s.tray.TrayIcon(7, 't').setIcon(new s.image.Image(6))",
+                R"([["plugin:tray|set_icon",{"rid":7,"icon":6}]])", ""},
+           Case{"s.tray.TrayIcon.getById('t')", R"([["plugin:tray|get_by_id",{"id":"t"}]])",
+                "null"},
+       }) {
+    eval("sent = [];");
+    const std::string got = result(std::string("((s) => ") + c.expression + ")(__VK_SHELL__)");
+    if (*c.answer != '\0') {
+      EXPECT_EQ(got, c.answer) << c.expression;
+    }
+    EXPECT_EQ(eval("JSON.stringify(sent)"), c.sent) << c.expression;
+  }
+}
+
 TEST_F(PageApi, MocksStandInAndGoAgain) {
   load("window.__VK_LABELS__ = {window: 'main', webview: 'main'};");
   // The labels are the API's alone once it has run.

@@ -46,7 +46,6 @@ TEST(StockTable, NamesThatNoAreaKnowsAreNotFound) {
            Case{"window", "Title"},  // names are exact
            Case{"path", "join "},    // no trimming
            Case{"window", "close"},  // listed, outside what the shell serves
-           Case{"menu", "new"},      // its body is not built yet
        }) {
     const Answer answer = run(c.area, c.command);
     ASSERT_FALSE(answer.has_value()) << c.area << "|" << c.command;

@@ -50,9 +50,10 @@ OWN_PAGE_CALLS = [
     (["plugin:app|bundle_type", {}], {"ok": None}),
     (["plugin:app|supports_multiple_windows", {}], {"ok": True}),
     (["plugin:app|register_listener", {"event": "x", "handler": 1}], {"ok": None}),
-    # Granted stock areas that answer nothing yet.
-    (["plugin:menu|new", {}], {"err": "Command new not found"}),
-    (["plugin:tray|new", {}], {"err": "Command new not found"}),
+    # The menu and tray areas answer too; no tray host runs under the test's session bus.
+    (["plugin:menu|new", {}], {"err": "invalid args `kind` for command `plugin:menu|new`: "
+                                      "command plugin:menu|new missing required key kind"}),
+    (["plugin:tray|new", {}], {"err": "no tray host"}),
     # A granted area's command reached with its arguments wrong.
     (["plugin:path|join", {}], {"err": "invalid args `paths` for command `plugin:path|join`: "
                                        "command plugin:path|join missing required key paths"}),

@@ -29,15 +29,6 @@ static_assert(default_set_served(), "a default-set command without a body");
 
 }  // namespace
 
-namespace stock {
-
-StockAnswer not_built_yet(Invoke& call) {
-  const std::string_view name = call.command;
-  return std::unexpected(not_found_text(name.substr(name.find('|') + 1)));
-}
-
-}  // namespace stock
-
 const StockRow* find_stock_command(std::string_view area, std::string_view command) {
   for (const StockRow& row : stock_table)
     if (row.area == area && row.command == command) return &row;

@@ -24,6 +24,7 @@ class Args {
   std::expected<std::uint64_t, std::string> required_u64(std::string_view key) const;
   // Every JSON number, converted to the nearest representable value.
   std::expected<double, std::string> required_f64(std::string_view key) const;
+  std::expected<bool, std::string> required_bool(std::string_view key) const;
   // Absent or null: nothing.
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
   // Every JSON number, converted to the nearest representable value.
@@ -31,6 +32,7 @@ class Args {
   std::expected<std::optional<float>, std::string> optional_f32(std::string_view key) const;
   // Only integers written without fraction or exponent, from 0 up.
   std::expected<std::optional<std::uint64_t>, std::string> optional_u64(std::string_view key) const;
+  std::expected<std::optional<bool>, std::string> optional_bool(std::string_view key) const;
   // Any JSON value, as sent; absent is nothing.
   std::expected<std::optional<Json>, std::string> optional_value(std::string_view key) const;
 

@@ -72,6 +72,31 @@ StockAnswer rgba(Invoke&);
 StockAnswer size(Invoke&);
 }  // namespace image
 
+namespace menu {
+StockAnswer create(Invoke&);
+StockAnswer create_default(Invoke&);
+StockAnswer append(Invoke&);
+StockAnswer prepend(Invoke&);
+StockAnswer insert(Invoke&);
+StockAnswer remove(Invoke&);
+StockAnswer remove_at(Invoke&);
+StockAnswer get(Invoke&);
+StockAnswer items(Invoke&);
+StockAnswer text(Invoke&);
+StockAnswer set_text(Invoke&);
+StockAnswer is_enabled(Invoke&);
+StockAnswer set_enabled(Invoke&);
+StockAnswer is_checked(Invoke&);
+StockAnswer set_checked(Invoke&);
+StockAnswer set_accelerator(Invoke&);
+StockAnswer set_icon(Invoke&);
+StockAnswer popup(Invoke&);
+StockAnswer set_as_app_menu(Invoke&);
+StockAnswer set_as_window_menu(Invoke&);
+StockAnswer set_as_windows_menu(Invoke&);
+StockAnswer set_as_help_menu(Invoke&);
+}  // namespace menu
+
 namespace path {
 StockAnswer resolve_directory(Invoke&);
 StockAnswer resolve(Invoke&);
@@ -86,6 +111,21 @@ StockAnswer is_absolute(Invoke&);
 namespace resources {
 StockAnswer close(Invoke&);
 }  // namespace resources
+
+namespace tray {
+StockAnswer create(Invoke&);
+StockAnswer get_by_id(Invoke&);
+StockAnswer remove_by_id(Invoke&);
+StockAnswer set_icon(Invoke&);
+StockAnswer set_icon_as_template(Invoke&);
+StockAnswer set_menu(Invoke&);
+StockAnswer set_show_menu_on_left_click(Invoke&);
+StockAnswer set_menu_on_left_click(Invoke&);
+StockAnswer set_tooltip(Invoke&);
+StockAnswer set_title(Invoke&);
+StockAnswer set_visible(Invoke&);
+StockAnswer set_temp_dir_path(Invoke&);
+}  // namespace tray
 
 namespace webview {
 StockAnswer get_all_webviews(Invoke&);
@@ -125,10 +165,6 @@ StockAnswer scene_identifier(Invoke&);
 StockAnswer internal_toggle_maximize(Invoke&);
 }  // namespace window
 
-// PLACEHOLDER for the menu and tray areas, whose bodies are not built yet: answers
-// "Command <command> not found". Each row that names it is replaced by its body.
-StockAnswer not_built_yet(Invoke&);
-
 }  // namespace stock
 
 // Grouped by area in `stock_areas` order; within an area the default set's commands first, in
@@ -162,28 +198,28 @@ inline constexpr StockRow stock_table[] = {
     {"image", "rgba", true, stock::image::rgba},
     {"image", "size", true, stock::image::size},
     // menu
-    {"menu", "new", true, stock::not_built_yet},
-    {"menu", "create_default", true, stock::not_built_yet},
-    {"menu", "append", true, stock::not_built_yet},
-    {"menu", "prepend", true, stock::not_built_yet},
-    {"menu", "insert", true, stock::not_built_yet},
-    {"menu", "remove", true, stock::not_built_yet},
-    {"menu", "remove_at", true, stock::not_built_yet},
-    {"menu", "get", true, stock::not_built_yet},
-    {"menu", "items", true, stock::not_built_yet},
-    {"menu", "text", true, stock::not_built_yet},
-    {"menu", "set_text", true, stock::not_built_yet},
-    {"menu", "is_enabled", true, stock::not_built_yet},
-    {"menu", "set_enabled", true, stock::not_built_yet},
-    {"menu", "is_checked", true, stock::not_built_yet},
-    {"menu", "set_checked", true, stock::not_built_yet},
-    {"menu", "set_accelerator", true, stock::not_built_yet},
-    {"menu", "set_icon", true, stock::not_built_yet},
-    {"menu", "popup", true, stock::not_built_yet},
-    {"menu", "set_as_app_menu", true, stock::not_built_yet},
-    {"menu", "set_as_window_menu", true, stock::not_built_yet},
-    {"menu", "set_as_windows_menu", true, stock::not_built_yet},
-    {"menu", "set_as_help_menu", true, stock::not_built_yet},
+    {"menu", "new", true, stock::menu::create},
+    {"menu", "create_default", true, stock::menu::create_default},
+    {"menu", "append", true, stock::menu::append},
+    {"menu", "prepend", true, stock::menu::prepend},
+    {"menu", "insert", true, stock::menu::insert},
+    {"menu", "remove", true, stock::menu::remove},
+    {"menu", "remove_at", true, stock::menu::remove_at},
+    {"menu", "get", true, stock::menu::get},
+    {"menu", "items", true, stock::menu::items},
+    {"menu", "text", true, stock::menu::text},
+    {"menu", "set_text", true, stock::menu::set_text},
+    {"menu", "is_enabled", true, stock::menu::is_enabled},
+    {"menu", "set_enabled", true, stock::menu::set_enabled},
+    {"menu", "is_checked", true, stock::menu::is_checked},
+    {"menu", "set_checked", true, stock::menu::set_checked},
+    {"menu", "set_accelerator", true, stock::menu::set_accelerator},
+    {"menu", "set_icon", true, stock::menu::set_icon},
+    {"menu", "popup", true, stock::menu::popup},
+    {"menu", "set_as_app_menu", true, stock::menu::set_as_app_menu},
+    {"menu", "set_as_window_menu", true, stock::menu::set_as_window_menu},
+    {"menu", "set_as_windows_menu", true, stock::menu::set_as_windows_menu},
+    {"menu", "set_as_help_menu", true, stock::menu::set_as_help_menu},
     // path
     {"path", "resolve_directory", true, stock::path::resolve_directory},
     {"path", "resolve", true, stock::path::resolve},
@@ -196,18 +232,18 @@ inline constexpr StockRow stock_table[] = {
     // resources
     {"resources", "close", true, stock::resources::close},
     // tray
-    {"tray", "new", true, stock::not_built_yet},
-    {"tray", "get_by_id", true, stock::not_built_yet},
-    {"tray", "remove_by_id", true, stock::not_built_yet},
-    {"tray", "set_icon", true, stock::not_built_yet},
-    {"tray", "set_icon_as_template", true, stock::not_built_yet},
-    {"tray", "set_menu", true, stock::not_built_yet},
-    {"tray", "set_show_menu_on_left_click", true, stock::not_built_yet},
-    {"tray", "set_menu_on_left_click", true, stock::not_built_yet},
-    {"tray", "set_tooltip", true, stock::not_built_yet},
-    {"tray", "set_title", true, stock::not_built_yet},
-    {"tray", "set_visible", true, stock::not_built_yet},
-    {"tray", "set_temp_dir_path", true, stock::not_built_yet},
+    {"tray", "new", true, stock::tray::create},
+    {"tray", "get_by_id", true, stock::tray::get_by_id},
+    {"tray", "remove_by_id", true, stock::tray::remove_by_id},
+    {"tray", "set_icon", true, stock::tray::set_icon},
+    {"tray", "set_icon_as_template", true, stock::tray::set_icon_as_template},
+    {"tray", "set_menu", true, stock::tray::set_menu},
+    {"tray", "set_show_menu_on_left_click", true, stock::tray::set_show_menu_on_left_click},
+    {"tray", "set_menu_on_left_click", true, stock::tray::set_menu_on_left_click},
+    {"tray", "set_tooltip", true, stock::tray::set_tooltip},
+    {"tray", "set_title", true, stock::tray::set_title},
+    {"tray", "set_visible", true, stock::tray::set_visible},
+    {"tray", "set_temp_dir_path", true, stock::tray::set_temp_dir_path},
     // webview
     {"webview", "get_all_webviews", true, stock::webview::get_all_webviews},
     {"webview", "webview_position", true, stock::webview::webview_position},
