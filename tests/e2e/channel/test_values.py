@@ -9,7 +9,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from harness import E2ETestCase, run_suite  # noqa: E402
+from harness import E2ETestCase, run_suite, wait_until  # noqa: E402
 
 MIB = 1 << 20
 DROPPED_LINE = "invoke channel: dropped a call that lacks this run's invoke key"
@@ -117,6 +117,21 @@ SETTLING = [
     ("a function member is left out", speak("'hi'", ", f() {}"), {"ok": None}),
 ]
 
+ECHO = ("(async () => { const got = new Promise((resolve) => "
+        "shell.event.listen('echo', (e) => resolve(e.payload))); "
+        "await shell.event.emit('echo', %s); return await got; })()")
+
+WHOLE_STRINGS = [
+    ("lone surrogates in an event's payload, names included",
+     ECHO % "{'k\\ud800': ['a\\udc00b', 'pair \\ud83d\\ude00', '\\udc00\\ud800'], "
+            "n: 'a\\u0000b'}",
+     {"ok": {"k\ufffd": ["a\ufffdb", "pair \U0001F600", "\ufffd\ufffd"], "n": "a\u0000b"}}),
+    ("a lone surrogate in a command's text", speak("'ab\\ud800cd\\udc00 \\ud83d\\ude00'"),
+     {"ok": None}),
+    ("a lone surrogate in a command name", "shell.core.invoke('tts_\\ud800x')",
+     {"err": "Command tts_\ufffdx not allowed by ACL"}),
+]
+
 
 def cases_script(cases, wait_ms=20000):
     lines = ["window.CASE_WAIT_MS = %d;" % wait_ms, "window.CASES = ["]
@@ -165,6 +180,59 @@ class Settling(ValuesCase):
         self.check(SETTLING, results)
         # The one call that passed spoke its text.
         self.assertEqual(program.home.wait_calls("spd-say", 2)[1][-1], "hi")
+
+
+class WholeStrings(ValuesCase):
+    def test_strings_arrive_whole_with_lone_surrogates_replaced(self):
+        program, results = self.run_cases(WHOLE_STRINGS)
+        self.check(WHOLE_STRINGS, results)
+        self.assertEqual(program.home.wait_calls("spd-say", 2)[1][-1], "ab\ufffdcd\ufffd \U0001F600")
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+class KeylessCalls(E2ETestCase):
+    FLOOD = 100000
+
+    def test_calls_without_the_key_cost_bounded_output_and_memory(self):
+        self.platform.routes["/keyless"] = self.platform.fixture("keyless.html")
+        self.platform.routes["/__go"] = ("application/json", b'{"go": false}')
+        program = self.launch(args=["https://app.vumak.example/keyless?depth=30&count=%d"
+                                    % self.FLOOD])
+        first, = self.platform.wait_reports("keyless-first", timeout=60)
+        # A call field that is no string is no call: never made into text, so the aliased one
+        # costs nothing, and neither is answered.
+        self.assertEqual(first["first"]["answer"], "1.0.0")
+        self.assertLess(first["first"]["ms"], 20000)
+        self.assertEqual(first["settled"], [])
+        # One line for the document's first such call; the second came within the second.
+        self.assertEqual(program.output().count(DROPPED_LINE), 1)
+
+        output_before = len(program.output().encode("utf-8"))
+        memory_before = resident_kib(program.pid)
+        self.platform.routes["/__go"] = ("application/json", b'{"go": true}')
+        flood, = self.platform.wait_reports("keyless-flood", timeout=600)
+        self.assertEqual(flood["after"]["answer"], "1.0.0")
+        grown_output = len(program.output().encode("utf-8")) - output_before
+        self.assertLess(grown_output, 64 * 1024)
+        # The engine's own transient share of 100,000 messages alone is 35-50 MiB before it
+        # collects them; what the calls cost is what stays after that.
+        peak = resident_kib(program.pid) - memory_before
+
+        def kept_if_small():
+            grown = resident_kib(program.pid) - memory_before
+            return [grown] if grown < 8 * 1024 else None
+        kept, = wait_until(kept_if_small, 60, interval=1,
+                           what="the forged calls' memory to be released")
+        print("%d forged calls in %.0f ms: standard error +%d bytes, resident memory +%d KiB "
+              "at once, +%d KiB kept" % (self.FLOOD, flood["flood_ms"], grown_output, peak, kept),
+              file=sys.stderr)
+        # At most a line a second.
+        lines = program.output().count(DROPPED_LINE) - 1
+        self.assertLessEqual(lines, flood["flood_ms"] / 1000 + 2)
 
 
 if __name__ == "__main__":
