@@ -23,7 +23,8 @@
   const isView = ArrayBuffer.isView;
   const makeObject = Object.create;
   const fromCharCode = String.fromCharCode;
-  const wellFormed = String.prototype.toWellFormed;
+  const isWellFormed = String.prototype.isWellFormed;
+  const toWellFormed = String.prototype.toWellFormed;
   const stringOf = String;
   const objectTag = Object.prototype.toString;
   const promiseReject = Promise.reject;
@@ -32,12 +33,12 @@
   const reject = (text) => apply(promiseReject, PromiseType, [text]);
   const Bytes = Uint8Array;
   const getter = (object, name) => Reflect.getOwnPropertyDescriptor(object, name).get;
-  const TypedArray = Reflect.getPrototypeOf(Uint8Array.prototype);
-  const typedArrayTag = getter(TypedArray, Symbol.toStringTag);
-  const typedArrayBuffer = getter(TypedArray, 'buffer');
-  const typedArrayOffset = getter(TypedArray, 'byteOffset');
-  const typedArrayLength = getter(TypedArray, 'byteLength');
-  const subarray = TypedArray.subarray;
+  const typedArray = Reflect.getPrototypeOf(Uint8Array.prototype);  // %TypedArray%.prototype
+  const typedArrayTag = getter(typedArray, Symbol.toStringTag);
+  const typedArrayBuffer = getter(typedArray, 'buffer');
+  const typedArrayOffset = getter(typedArray, 'byteOffset');
+  const typedArrayLength = getter(typedArray, 'byteLength');
+  const subarray = typedArray.subarray;
   const dataViewBuffer = getter(DataView.prototype, 'buffer');
   const dataViewOffset = getter(DataView.prototype, 'byteOffset');
   const dataViewLength = getter(DataView.prototype, 'byteLength');
@@ -45,8 +46,9 @@
   if (typeof SharedArrayBuffer === 'function')
     bufferLengths['[object SharedArrayBuffer]'] = getter(SharedArrayBuffer.prototype, 'byteLength');
 
+  // Checking first is cheaper for the common case (one-byte strings cost nothing either way).
   function text(value) {
-    return apply(wellFormed, value, []);
+    return apply(isWellFormed, value, []) ? value : apply(toWellFormed, value, []);
   }
 
   function reason(error) {
