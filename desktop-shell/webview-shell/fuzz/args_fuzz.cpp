@@ -29,6 +29,8 @@ void read_all(const Payload& payload, std::string_view key) {
   check(args, key, args.optional_f64(key));
   check(args, key, args.required_f64(key));
   check(args, key, args.optional_value(key));
+  check(args, key, args.required_value(key));
+  check(args, key, args.required_bytes(key));
   const auto f32 = args.optional_f32(key);
   check(args, key, f32);
   if (f32 && *f32) VUMAK_FUZZ_CHECK(std::isfinite(**f32));

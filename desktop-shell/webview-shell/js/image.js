@@ -2,22 +2,16 @@
 // script's frame (page_api.js), whose invoke it uses.
 
 
-// Bytes as the shell reads them: a list of numbers 0-255.
-function byteList(bytes) {
-  if (bytes instanceof ArrayBuffer) return Array.from(new Uint8Array(bytes));
-  if (ArrayBuffer.isView(bytes))
-    return Array.from(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
-  return bytes;
-}
-
+// Bytes go as they are: the channel carries typed arrays and ArrayBuffers as bytes, and the
+// shell also takes a list of numbers 0-255.
 class Image {
   constructor(rid) { this.rid = rid; }
   static new(rgba, width, height) {
-    return invoke('plugin:image|new', {rgba: byteList(rgba), width, height})
+    return invoke('plugin:image|new', {rgba, width, height})
         .then((rid) => new Image(rid));
   }
   static fromBytes(bytes) {
-    return invoke('plugin:image|from_bytes', {bytes: byteList(bytes)})
+    return invoke('plugin:image|from_bytes', {bytes})
         .then((rid) => new Image(rid));
   }
   static fromPath(path) {

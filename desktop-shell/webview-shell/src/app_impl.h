@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +79,15 @@ struct HeldReply {
   WebKitScriptMessageReply* reply;
 };
 
+// Calls of one document that lacked this run's key.
+struct KeylessCalls {
+  std::size_t count = 0;
+  std::int64_t line_at = 0;  // when the last line went to standard error (monotonic, us)
+  std::vector<HeldReply> held;
+};
+// Replies held unanswered per document.
+inline constexpr std::size_t max_held_replies = 256;
+
 // A handler that a page registered for an event.
 struct PageListener {
   std::uint64_t event_id;
@@ -111,10 +122,10 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   // the document that made it and a call of a document that has gone is refused.
   std::shared_ptr<const PageDocument> document;
   std::string document_token;  // the announced document's own random token
-  // Per document: the page's event handlers and the replies held unanswered.
+  // Per document: the page's event handlers and the calls that lacked the key.
   std::vector<PageListener> listeners;
   std::uint64_t next_event_id = 1;
-  std::vector<HeldReply> held_replies;
+  KeylessCalls keyless;
   ResourceTable resources;
 };
 

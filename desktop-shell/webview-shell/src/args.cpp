@@ -21,6 +21,17 @@ std::string float_text(double value) {
 
 constexpr std::string_view unsigned_expected = "an unsigned 64-bit integer";
 
+// Bytes have no JSON form: a reader of values refuses them wherever they sit.
+constexpr std::string_view bytes_found = "invalid type: expected a JSON value, found bytes";
+
+bool holds_bytes(const Json& value) {
+  if (value.is_binary()) return true;
+  if (!value.is_structured()) return false;
+  for (const Json& item : value)
+    if (holds_bytes(item)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string_view json_kind(const Json& value) {
@@ -67,7 +78,7 @@ std::expected<std::optional<Json>, std::string> Args::lookup(std::string_view ke
   return found;
 }
 
-std::expected<Json, std::string> Args::required_value(std::string_view key) const {
+std::expected<Json, std::string> Args::present(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::unexpected(found.error());
   if (!*found) {
@@ -78,8 +89,14 @@ std::expected<Json, std::string> Args::required_value(std::string_view key) cons
   return std::move(**found);
 }
 
+std::expected<Json, std::string> Args::required_value(std::string_view key) const {
+  auto found = present(key);
+  if (found && holds_bytes(*found)) return std::unexpected(invalid(key, bytes_found));
+  return found;
+}
+
 std::expected<std::string, std::string> Args::required_text(std::string_view key) const {
-  auto found = required_value(key);
+  auto found = present(key);
   if (!found) return std::unexpected(found.error());
   Json& value = *found;
   if (!value.is_string()) return std::unexpected(invalid(key, type_error("a string", value)));
@@ -87,14 +104,14 @@ std::expected<std::string, std::string> Args::required_text(std::string_view key
 }
 
 std::expected<std::uint64_t, std::string> Args::required_u64(std::string_view key) const {
-  auto found = required_value(key);
+  auto found = present(key);
   if (!found) return std::unexpected(found.error());
   if (found->is_null()) return std::unexpected(invalid(key, type_error(unsigned_expected, *found)));
   return unsigned_of(key, *found);
 }
 
 std::expected<double, std::string> Args::required_f64(std::string_view key) const {
-  auto found = required_value(key);
+  auto found = present(key);
   if (!found) return std::unexpected(found.error());
   if (!found->is_number()) return std::unexpected(invalid(key, type_error("a number", *found)));
   return found->get<double>();
@@ -114,6 +131,23 @@ std::expected<std::optional<bool>, std::string> Args::optional_bool(std::string_
   if (!(*found)->is_boolean())
     return std::unexpected(invalid(key, type_error("a boolean", **found)));
   return (*found)->get<bool>();
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> Args::required_bytes(
+    std::string_view key) const {
+  auto found = present(key);
+  if (!found) return std::unexpected(found.error());
+  if (found->is_binary()) return std::move(found->get_binary());
+  std::vector<std::uint8_t> bytes;
+  if (found->is_array()) {
+    bytes.reserve(found->size());
+    for (const Json& item : *found) {
+      if (!item.is_number_integer() || item < 0 || item > 255) break;
+      bytes.push_back(item.get<std::uint8_t>());
+    }
+    if (bytes.size() == found->size()) return bytes;
+  }
+  return std::unexpected(invalid(key, "expected bytes or a list of whole numbers from 0 to 255"));
 }
 
 std::expected<std::optional<std::string>, std::string> Args::optional_text(
@@ -179,7 +213,10 @@ std::expected<std::uint64_t, std::string> Args::unsigned_of(std::string_view key
 }
 
 std::expected<std::optional<Json>, std::string> Args::optional_value(std::string_view key) const {
-  return lookup(key);
+  auto found = lookup(key);
+  if (!found || !*found) return found;
+  if (holds_bytes(**found)) return std::unexpected(invalid(key, bytes_found));
+  return found;
 }
 
 }  // namespace vumak::shell

@@ -10,7 +10,17 @@
 #include "vumak/shell/stock.h"
 
 namespace vumak::shell {
+namespace generated {
+extern const char channel_js[];
+extern const std::size_t channel_js_size;
+}  // namespace generated
+
 namespace {
+
+// js/channel.js: a function of the key and the bounds.
+std::string_view channel_script() {
+  return std::string_view(generated::channel_js, generated::channel_js_size);
+}
 
 // The script message handler that the channel script posts to.
 constexpr const char* handler_name = "invoke";
@@ -56,17 +66,39 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return adopt(jsc_value_object_get_property(object, name));
 }
 
-// A message field as text, as String() gives it ("undefined" for a missing one), NUL
-// characters included, so that a name is compared as sent.
-std::string text_of(JSCValue* message, const char* name) {
+// A message field that is a string, NUL characters included, so that a name is compared as
+// sent; nothing for any other value (a call field that is no string is no call: it is never
+// made into one).
+std::optional<std::string> string_field(JSCValue* message, const char* name) {
+  if (!jsc_value_is_object(message)) return std::nullopt;
   auto value = property(message, name);
+  if (take_exception(message) || !jsc_value_is_string(value.get())) return std::nullopt;
   GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
-  if (bytes == nullptr) return {};
+  if (bytes == nullptr) return std::nullopt;
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   std::string out(data != nullptr ? data : "", size);
   g_bytes_unref(bytes);
   return out;
+}
+
+std::string text_of(JSCValue* message, const char* name) {
+  return string_field(message, name).value_or(std::string());
+}
+
+// A call without the key gets no answer: its reply is held until the document goes (releasing
+// it would answer the page). A document that sends many costs a bounded number of held
+// replies (past them the reply is released, which WebKit answers without a value) and at most
+// a line a second on standard error.
+void drop_keyless_call(WindowCore& core, WebKitScriptMessageReply* reply) {
+  KeylessCalls& keyless = core.keyless;
+  const gint64 now = g_get_monotonic_time();
+  if (keyless.count == 0 || now - keyless.line_at >= G_USEC_PER_SEC) {
+    std::fputs("invoke channel: dropped a call that lacks this run's invoke key\n", stderr);
+    keyless.line_at = now;
+  }
+  ++keyless.count;
+  if (keyless.held.size() < max_held_replies) keyless.held.emplace_back(reply);
 }
 
 void reply_error(WebKitScriptMessageReply* reply, const std::string& text) {
@@ -105,23 +137,23 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
   // Admission decides by the call field, the calling document and the window.
   const std::string& key = app.config.invoke_key;
-  std::string command = jsc_value_is_object(message) ? text_of(message, "call") : std::string();
-  const PageDocument* document = nullptr;
-  if (carries_key(command, key)) {  // a message without the key is read no further
-    if (is_announcement(message, command, key)) {
-      announce(core, message);
-      return TRUE;  // answered with undefined when the reply goes
-    }
-    document = calling_document(core, message);
+  std::optional<std::string> sent = string_field(message, "call");
+  if (!sent || !carries_key(*sent, key)) {  // a message without the key is read no further
+    drop_keyless_call(core, reply);
+    return TRUE;
+  }
+  std::string command = std::move(*sent);
+  if (is_announcement(message, command, key)) {
+    announce(core, message);
+    return TRUE;  // answered with undefined when the reply goes
   }
   const Admission verdict = admit_call(CallToAdmit{.call = command,
-                                                   .document = document,
+                                                   .document = calling_document(core, message),
                                                    .window_label = core.label,
                                                    .webview_label = core.label},
                                        key, app.config.admission, app.admission_mutex);
   if (verdict == Admission::Dropped) {
-    std::fputs("invoke channel: dropped a call that lacks this run's invoke key\n", stderr);
-    core.held_replies.emplace_back(reply);
+    drop_keyless_call(core, reply);
     return TRUE;
   }
   command.erase(0, key.size());
@@ -135,7 +167,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                     command);
   Invoke call{
       .command = std::move(command),
-      .payload = Payload::from_message(message),
+      .payload = Payload::from_message(message, key),
       .window = Window(core.shared_from_this()),
       .webview_label = core.label,
       .document = core.document,
@@ -163,7 +195,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   core.document.reset();
   core.document_token.clear();
   core.listeners.clear();
-  core.held_replies.clear();
+  core.keyless = {};
   core.resources.clear();
 }
 
@@ -182,7 +214,8 @@ std::string json_text(const Json& value) {
 }
 
 struct Payload::Page {
-  explicit Page(JSCValue* m) : message(JSC_VALUE(g_object_ref(m))) {}
+  Page(JSCValue* m, std::string_view marker)
+      : message(JSC_VALUE(g_object_ref(m))), bytes_marker(marker) {}
   ~Page() {
     if (on_main_thread()) {
       release(message, args);
@@ -198,14 +231,21 @@ struct Payload::Page {
     g_object_unref(m);
   }
 
+  std::expected<Json, std::string> convert(JSCValue* value) {
+    return json_from_js(value, budget, bytes_marker);
+  }
+
   JSCValue* message;
   JSCValue* args = nullptr;       // the "payload" member, once read
   std::optional<Json> converted;  // all of it, once read whole
+  // Shared by every read of the call's arguments.
+  ValueBudget budget;
+  std::string bytes_marker;
 };
 
-Payload Payload::from_message(JSCValue* message) {
+Payload Payload::from_message(JSCValue* message, std::string_view bytes_marker) {
   Payload payload;
-  payload.value_ = std::make_shared<Page>(message);
+  payload.value_ = std::make_shared<Page>(message, bytes_marker);
   return payload;
 }
 
@@ -216,17 +256,20 @@ std::expected<Payload::Page*, std::string> Payload::page() const {
   Page& page = **held;
   if (page.args != nullptr) return &page;
   auto args = property(page.message, "payload");
+  if (auto exception = take_exception(page.message)) return std::unexpected(*exception);
   if (!jsc_value_is_undefined(args.get())) {
     page.args = args.release();
     return &page;
   }
   auto sent = property(page.message, "bytes");
+  if (auto exception = take_exception(page.message)) return std::unexpected(*exception);
   if (!jsc_value_is_string(sent.get())) {
     value_ = Json::object();  // a call without arguments
     return nullptr;
   }
   auto data = bytes_from_latin1(sent.get());
   if (!data) return std::unexpected(data.error());
+  if (data->size() > page.budget.bytes) return std::unexpected(too_many_bytes_text());
   value_ = Bytes{std::move(*data)};
   return nullptr;
 }
@@ -242,7 +285,7 @@ std::expected<const Json*, std::string> Payload::value() const {
   if (!held) return std::unexpected(held.error());
   if (Page* page = *held) {
     if (!page->converted) {
-      auto json = json_from_js(page->args);
+      auto json = page->convert(page->args);
       if (!json) return std::unexpected(json.error());
       page->converted = std::move(*json);
     }
@@ -271,8 +314,9 @@ std::expected<std::optional<Json>, std::string> Payload::member(std::string_view
     return std::nullopt;
   const std::string name(key);
   auto member = adopt(jsc_value_object_get_property(object, name.c_str()));
+  if (auto exception = take_exception(object)) return std::unexpected(*exception);
   if (jsc_value_is_undefined(member.get())) return std::nullopt;
-  auto json = json_from_js(member.get());
+  auto json = page->convert(member.get());
   if (!json) return std::unexpected(json.error());
   return std::move(*json);
 }
@@ -318,73 +362,19 @@ void Resolver::respond(Answer answer) {
 
 std::vector<InitScript> internal_scripts(const AppConfig& config) {
   if (config.invoke_key.empty()) return {};
-  // The key stays inside this closure; the page gets only the function that sends with it.
-  std::string source = R"js((function (key) {
-  'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[)js";
-  source += js_string(handler_name);
-  source += R"js(];
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
-  const isView = ArrayBuffer.isView;
-  const fromCharCode = String.fromCharCode;
-  const apply = Reflect.apply;
-  function latin1(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += apply(fromCharCode, null, bytes.subarray(i, i + 0x8000));
-    return text;
-  }
-  function reason(error) {
-    return error instanceof Error ? error.message : String(error);
-  }
-  // This document's own token, sent with each of its calls: a call that arrives after another
-  // document has taken the top frame is told apart from that document's calls.
-  const token = (() => {
-    const bytes = crypto.getRandomValues(new Uint8Array(16));
-    let text = '';
-    for (const b of bytes) text += (b < 16 ? '0' : '') + b.toString(16);
-    return text;
-  })();
-  // Noted now, before any page script runs: the document's address and origin ("null" for a
-  // sandboxed document).
-  const announcement = {call: key, document: token, href: String(location.href),
-                        origin: String(self.origin)};
-  function announce() {
-    try {
-      post(announcement);
-    } catch (error) {
-      // A document that cannot post can make no calls either.
-    }
-  }
-  announce();
-  // A document shown again from the back-forward cache follows a new commit: it says again
-  // that it is the one in the frame.
-  addEventListener('pageshow', (event) => { if (event.isTrusted) announce(); }, true);
-  function send(cmd, args) {
-    let message;
-    const call = key + cmd;
-    if (args instanceof ArrayBuffer) {
-      message = {call, document: token, bytes: latin1(new Uint8Array(args))};
-    } else if (isView(args)) {
-      message = {call, document: token,
-                 bytes: latin1(new Uint8Array(args.buffer, args.byteOffset, args.byteLength))};
-    } else {
-      message = {call, document: token, payload: args};
-    }
-    let sent;
-    try {
-      sent = post(message);
-    } catch (error) {
-      return Promise.reject(reason(error));
-    }
-    return sent.then(undefined, (error) => { throw reason(error); });
-  }
-  Object.defineProperty(window, '__VK_IPC__', {value: send, configurable: true});
-})()js";
-  source += js_string(config.invoke_key);
-  source += ");\n";
+  const Json bounds = {
+      {"handler", handler_name},
+      {"values", max_payload_values},
+      {"bytes", max_payload_bytes},
+      {"depth", max_payload_depth},
+      {"tooDeep", too_deep_text()},
+      {"tooManyValues", too_many_values_text()},
+      {"tooManyBytes", too_many_bytes_text()},
+      {"threw", threw_text},
+      {"notPosted", "the command channel could not post the call: "},
+  };
+  std::string source(channel_script());
+  source += "(" + js_string(config.invoke_key) + ", " + json_text(bounds) + ");\n";
   return {InitScript{std::move(source), true}};
 }
 

@@ -55,7 +55,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
   core.on_configure.disconnect();
   core.handlers.clear();
   core.listeners.clear();
-  core.held_replies.clear();
+  core.keyless = {};
   core.resources.clear();
   core.webview.reset();
   core.content.reset();

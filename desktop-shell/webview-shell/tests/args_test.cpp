@@ -149,6 +149,40 @@ TEST(Args, EveryKeyReaderRefusesABytesPayload) {
   EXPECT_EQ(a.optional_u64("text").error(), error);
   EXPECT_EQ(a.required_u64("text").error(), error);
   EXPECT_EQ(a.optional_value("text").error(), error);
+  EXPECT_EQ(a.required_bytes("text").error(), error);
+}
+
+TEST(Args, BytesInTheArgumentsAreForTheBytesReaderOnly) {
+  Json value = Json::object();
+  value["b"] = Json::binary({0x00, 0xff, 0x41});
+  value["nested"] = {{"list", {1, Json::binary({7})}}};
+  value["list"] = {0, 255, 65};
+  value["s"] = "text";
+  value["big"] = {1, 256};
+  const Payload payload = Payload::from_json(value);
+  const Args a("cmd", payload);
+  const std::vector<std::uint8_t> bytes{0x00, 0xff, 0x41};
+  EXPECT_EQ(a.required_bytes("b").value(), bytes);
+  EXPECT_EQ(a.required_bytes("list").value(), bytes);  // the JSON form of bytes
+  const std::string found_bytes = "invalid args `b` for command `cmd`: invalid type: expected ";
+  EXPECT_EQ(a.required_text("b").error(), found_bytes + "a string, found bytes");
+  EXPECT_EQ(a.optional_text("b").error(), found_bytes + "a string, found bytes");
+  EXPECT_EQ(a.optional_f64("b").error(), found_bytes + "a number, found bytes");
+  EXPECT_EQ(a.required_f64("b").error(), found_bytes + "a number, found bytes");
+  EXPECT_EQ(a.optional_u64("b").error(), found_bytes + "an unsigned 64-bit integer, found bytes");
+  EXPECT_EQ(a.optional_value("b").error(), found_bytes + "a JSON value, found bytes");
+  EXPECT_EQ(a.required_value("b").error(), found_bytes + "a JSON value, found bytes");
+  // Wherever they sit in a value.
+  EXPECT_EQ(a.optional_value("nested").error(),
+            "invalid args `nested` for command `cmd`: invalid type: expected a JSON value, found "
+            "bytes");
+  for (const char* key : {"s", "big", "nested"}) {
+    EXPECT_EQ(a.required_bytes(key).error(),
+              std::string("invalid args `") + key +
+                  "` for command `cmd`: expected bytes or a list of whole numbers from 0 to 255");
+  }
+  EXPECT_EQ(a.required_bytes("absent").error(),
+            "invalid args `absent` for command `cmd`: command cmd missing required key absent");
 }
 
 TEST(Args, ADefaultPayloadIsAnEmptyObject) {

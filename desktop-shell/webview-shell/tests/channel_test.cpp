@@ -89,6 +89,96 @@ TEST_F(JsValues, NestingIsLimitedSoCyclesEnd) {
   EXPECT_FALSE(convert("const o = {}; o.self = o; o").has_value());
 }
 
+TEST_F(JsValues, ConversionIsBoundedByTheValuesItVisits) {
+  struct Case {
+    const char* source;
+    ValueBudget budget;
+    std::string error;  // empty: converted
+  };
+  const ValueBudget whole;
+  for (const Case& c : {
+           // A stated length is not trusted: nothing is reserved or visited past the budget.
+           Case{"const a = []; a.length = 2 ** 32 - 1; a", whole, too_many_values_text()},
+           Case{"const a = []; a.length = 2 ** 24; a", whole, too_many_values_text()},
+           Case{"const a = []; a.length = 65535; a", whole, ""},  // and the array itself
+           Case{"const a = []; a.length = 65536; a", whole, too_many_values_text()},
+           // Aliased members are counted each time they are reached.
+           Case{"let v = [1]; for (let i = 0; i < 22; i++) v = [v, v]; v", whole,
+                too_many_values_text()},
+           Case{"let v = 1; for (let i = 0; i < 3; i++) v = [v, v]; v", {15, 100}, ""},
+           Case{"let v = 1; for (let i = 0; i < 3; i++) v = [v, v]; v",
+                {14, 100},
+                too_many_values_text()},
+           Case{"({a: 1, b: 2})", {3, 100}, ""},
+           Case{"({a: 1, b: 2})", {2, 100}, too_many_values_text()},
+           // Text: strings in UTF-8 bytes, and member names.
+           Case{"'\u00e9\u00e9'", {1, 4}, ""},
+           Case{"'\u00e9\u00e9'", {1, 3}, too_many_bytes_text()},
+           Case{"({abc: 'de'})", {2, 5}, ""},
+           Case{"({abc: 'de'})", {2, 4}, too_many_bytes_text()},
+       }) {
+    auto value = eval(c.source);
+    ValueBudget budget = c.budget;
+    auto got = json_from_js(value.get(), budget);
+    if (c.error.empty()) {
+      EXPECT_TRUE(got.has_value()) << c.source << ": " << got.error();
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.source;
+      EXPECT_EQ(got.error(), c.error) << c.source;
+    }
+  }
+  EXPECT_EQ(too_many_values_text(), "the arguments hold more than 65536 values");
+  EXPECT_EQ(too_many_bytes_text(), "the arguments hold more than 67108864 bytes of text and bytes");
+}
+
+TEST_F(JsValues, OneBudgetSpansEveryReadOfACall) {
+  auto value = eval("({a: 'xx', b: 'yy'})");
+  ValueBudget budget{100, 3};
+  auto a = adopt(jsc_value_object_get_property(value.get(), "a"));
+  auto b = adopt(jsc_value_object_get_property(value.get(), "b"));
+  ASSERT_TRUE(json_from_js(a.get(), budget).has_value());
+  EXPECT_EQ(budget.bytes, 1u);
+  EXPECT_EQ(json_from_js(b.get(), budget).error(), too_many_bytes_text());
+}
+
+TEST_F(JsValues, ThrowingReadsFailWithTheirText) {
+  for (const char* source : {
+           "({get k() { throw new Error('boom'); }})",
+           "[new Proxy({k: 1}, {get() { throw new Error('boom'); }})]",
+       }) {
+    auto got = convert(source);
+    ASSERT_FALSE(got.has_value()) << source;
+    EXPECT_EQ(got.error(), "reading the arguments threw: boom") << source;
+    // The exception is taken: the context goes on.
+    EXPECT_EQ(jsc_context_get_exception(context_.get()), nullptr);
+  }
+}
+
+TEST_F(JsValues, AnObjectNamedByTheMarkerAloneIsBytes) {
+  struct Case {
+    const char* source;
+    const char* json;  // as JSON writes binary, or the error
+  };
+  for (const Case& c : {
+           Case{"({m: String.fromCharCode(0, 255, 65)})", R"({"bytes":[0,255,65],"subtype":null})"},
+           Case{"({k: {m: ''}})", R"({"k":{"bytes":[],"subtype":null}})"},
+           // Beside another member, or with another name, it is an ordinary object.
+           Case{"({m: 'x', n: 1})", R"({"m":"x","n":1})"},
+           Case{"({M: 'x'})", R"({"M":"x"})"},
+           Case{"({m: '\u0100'})", "the bytes hold a code point above 255"},
+           Case{"({m: 5})", "the bytes are not a string"},
+       }) {
+    auto value = eval(c.source);
+    ValueBudget budget;
+    auto got = json_from_js(value.get(), budget, "m");
+    EXPECT_EQ(got ? json_text(*got) : got.error(), c.json) << c.source;
+  }
+  // Bytes are paid for as bytes.
+  auto value = eval("({m: 'abcd'})");
+  ValueBudget budget{10, 3};
+  EXPECT_EQ(json_from_js(value.get(), budget, "m").error(), too_many_bytes_text());
+}
+
 TEST_F(JsValues, JsonBecomesValuesOfTheContext) {
   const Json value = Json::parse(R"({"s":"a\u0000b","n":[1,-2,2.5,null,true],"o":{}})");
   auto js = adopt(js_from_json(context_.get(), value));

@@ -140,9 +140,9 @@ TEST_F(PageApi, ModulesSendTheAreasCommands) {
            Case{"s.webview.getCurrentWebview().size()",
                 R"([["plugin:webview|webview_size",{"label":"main"}]])", ""},
            Case{"s.image.Image.new(new Uint8Array([1, 2, 3, 4]), 1, 1).then((i) => i.rid)",
-                R"([["plugin:image|new",{"rgba":[1,2,3,4],"width":1,"height":1}]])", "5"},
+                R"([["plugin:image|new",{"rgba":{"bytes":[1,2,3,4]},"width":1,"height":1}]])", "5"},
            Case{"s.image.Image.fromBytes(new Uint8Array([9, 8]).buffer)",
-                R"([["plugin:image|from_bytes",{"bytes":[9,8]}]])", ""},
+                R"([["plugin:image|from_bytes",{"bytes":{"bytes":[9,8]}}]])", ""},
            Case{"new s.image.Image(5).rgba().then((b) => b instanceof Uint8Array && Array.from(b))",
                 R"([["plugin:image|rgba",{"rid":5}]])", "[1,2,3,4]"},
            Case{"new s.image.Image(5).close()", R"([["plugin:resources|close",{"rid":5}]])", ""},
@@ -159,7 +159,13 @@ TEST_F(PageApi, ModulesSendTheAreasCommands) {
     if (*c.answer != '\0') {
       EXPECT_EQ(got, c.answer) << c.expression;
     }
-    EXPECT_EQ(eval("JSON.stringify(sent)"), c.sent) << c.expression;
+    // Bytes as {"bytes": [...]}, so that they can be told from a list.
+    EXPECT_EQ(eval("JSON.stringify(sent, (k, v) => v instanceof ArrayBuffer"
+                   "  ? {bytes: Array.from(new Uint8Array(v))}"
+                   "  : ArrayBuffer.isView(v) ? {bytes: Array.from(new Uint8Array(v.buffer,"
+                   "    v.byteOffset, v.byteLength))} : v)"),
+              c.sent)
+        << c.expression;
   }
 }
 

@@ -374,7 +374,7 @@ TEST_F(ShellOnDisplay, ChannelCallsAreAdmittedDispatchedAndAnsweredOnce) {
     {"ok": {"bytes": [0, 255, 7]}},
     {"ok": {"bytes": [2, 1]}},
     {"ok": {"echo": {}, "types": []}},
-    {"err": "the arguments nest deeper than 128 levels"},
+    {"err": "invalid args `payload` for command `echo`: the arguments nest deeper than 128 levels"},
     {"ok": "from a task"},
     {"err": "Command drop gave no answer"},
     {"err": "Command refuse_me not allowed by ACL"},

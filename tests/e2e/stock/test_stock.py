@@ -322,8 +322,8 @@ class Images(StockCase):
         junk = os.path.join(program.home.root, "junk.png")
         with open(junk, "wb") as f:
             f.write(b"not an image")
-        rgba_invalid = ("invalid args `rgba` for command `plugin:image|new`: expected a list of "
-                        "whole numbers from 0 to 255")
+        rgba_invalid = ("invalid args `rgba` for command `plugin:image|new`: expected bytes or a "
+                        "list of whole numbers from 0 to 255")
         cases = [
             ({"rgba": [1, 2, 3], "width": 1, "height": 1},
              "the rgba bytes do not match the size: 3 bytes for 1x1 pixels, 4 expected"),

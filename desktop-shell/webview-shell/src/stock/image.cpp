@@ -7,23 +7,6 @@
 namespace vumak::shell::stock::image {
 namespace {
 
-// A list of numbers 0-255.
-std::expected<std::vector<std::uint8_t>, std::string> byte_list(const Args& args,
-                                                                std::string_view key) {
-  auto value = args.required_value(key);
-  if (!value) return std::unexpected(value.error());
-  std::vector<std::uint8_t> bytes;
-  if (value->is_array()) {
-    bytes.reserve(value->size());
-    for (const Json& item : *value) {
-      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) break;
-      bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
-    }
-    if (bytes.size() == value->size()) return bytes;
-  }
-  return std::unexpected(args.invalid(key, "expected a list of whole numbers from 0 to 255"));
-}
-
 std::expected<ResourceTable*, std::string> table_of(const Invoke& call) {
   auto window = calling_window(call);
   if (!window) return std::unexpected(window.error());
@@ -53,7 +36,7 @@ std::expected<std::shared_ptr<Image>, std::string> image_of(const Invoke& call) 
 
 StockAnswer create(Invoke& call) {
   const Args args(call);
-  auto rgba = byte_list(args, "rgba");
+  auto rgba = args.required_bytes("rgba");
   if (!rgba) return std::unexpected(rgba.error());
   auto width = args.required_u64("width");
   if (!width) return std::unexpected(width.error());
@@ -63,7 +46,7 @@ StockAnswer create(Invoke& call) {
 }
 
 StockAnswer from_bytes(Invoke& call) {
-  auto bytes = byte_list(Args(call), "bytes");
+  auto bytes = Args(call).required_bytes("bytes");
   if (!bytes) return std::unexpected(bytes.error());
   return keep(call, Image::decode(*bytes));
 }

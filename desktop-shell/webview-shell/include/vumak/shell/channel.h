@@ -28,8 +28,9 @@ class Payload {
   static Payload from_json(Json value) { return Payload(std::move(value)); }
   static Payload from_bytes(std::string bytes) { return Payload(Bytes{std::move(bytes)}); }
   // A page's invoke message, whose "payload" holds the arguments, or "bytes" the raw bytes
-  // as a string of code points 0-255 (main thread).
-  static Payload from_message(JSCValue* message);
+  // as a string of code points 0-255 (main thread). Inside the arguments, an object whose one
+  // member is named `bytes_marker` stands for bytes, that member holding them as such a string.
+  static Payload from_message(JSCValue* message, std::string_view bytes_marker = {});
 
   bool is_bytes() const { return bytes() != nullptr; }
   const std::string* bytes() const;
