@@ -139,21 +139,21 @@ class FocusHook(Propagation):
         self.platform.wait_reports("panel", 1)
         wid = program.window()
         wait_until(lambda: self.is_active(program), 10, what="the window to have the focus")
-        opens = MarkerReads(self.marker)
-        self.addCleanup(opens.close)
+        reads = MarkerReads(self.marker)
+        self.addCleanup(reads.close)
         time.sleep(2)
         self.assertEqual(self.reactions(program), 0)
 
         # Right after a poll: a new stamp, and the window loses the focus. Only the next poll
         # reacts, 1.5 s after the last.
-        polled = opens.next()
+        polled = reads.next()
         self.write_marker(2000)
         _x(["xdotool", "windowminimize", "--sync", wid])
         wait_until(lambda: not self.is_active(program), 5, what="the window to lose the focus")
         self.assertGreater(self.wait_reactions(program, 1) - polled, 1.25)
 
         # Right after a poll again: gaining the focus reacts before the next poll is due.
-        polled = opens.next()
+        polled = reads.next()
         self.write_marker(3000)
         _x(["xdotool", "windowactivate", "--sync", wid])
         self.assertLess(self.wait_reactions(program, 2) - polled, 1.25)
