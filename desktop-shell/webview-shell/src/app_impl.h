@@ -114,7 +114,9 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
   // the window manager answers a resize later, so centring right after one uses this.
   std::optional<std::pair<int, int>> min_size;
   std::optional<std::pair<int, int>> requested_size;
-  bool alive = true;
+  // Set on the main thread; read there, and by a caller on another thread once the loop has
+  // ended, to tell a closed window apart.
+  std::atomic<bool> alive{true};
   bool active = false;
 
   // The document that runs in the top frame (main thread only): cleared when a load commits,

@@ -71,8 +71,9 @@ auto on_window(const std::shared_ptr<WindowCore>& core, F step) {
     if (!core->alive) return std::unexpected(closed_error());
     return step(*core);
   });
-  if (!answer) return R(std::unexpected(Error{ErrorKind::LoopEnded, "the event loop has ended"}));
-  return std::move(*answer);
+  if (answer) return std::move(*answer);
+  if (!core->alive) return R(std::unexpected(closed_error()));
+  return R(std::unexpected(Error{ErrorKind::LoopEnded, "the event loop has ended"}));
 }
 
 // Runs `step`, which gives a plain value, with the live window on the main thread.

@@ -131,20 +131,24 @@ TEST_F(ShellOnDisplay, WindowsRegisterByLabelAndAnExitRequestEndsTheRun) {
 
 TEST_F(ShellOnDisplay, OnceTheLoopHasEndedWindowCallsFromOtherThreadsFailAtOnce) {
   std::optional<Window> kept;
-  auto code = run_with(
-      [&](App& app) -> std::expected<void, std::string> {
-        auto main = app.window_builder("main", WindowUrl::local("index.html")).build();
-        if (!main) return std::unexpected(main.error().message);
-        kept = *main;
-        return {};
-      },
-      [](App& app) {
-        EXPECT_TRUE(eventually([&] { return app.get_window("main")->url().has_value(); }));
-        app.exit(0);
-      });
+  auto app = AppBuilder(config())
+                 .setup([&](App& a) -> std::expected<void, std::string> {
+                   auto main = a.window_builder("main", WindowUrl::local("index.html")).build();
+                   if (!main) return std::unexpected(main.error().message);
+                   kept = *main;
+                   std::thread([&a, window = *main] {
+                     EXPECT_TRUE(eventually([&] { return window.url().has_value(); }));
+                     a.exit(0);
+                   }).detach();
+                   return {};
+                 })
+                 .build();
+  ASSERT_TRUE(app.has_value());
+  auto code = (*app)->run();
   ASSERT_TRUE(code.has_value()) << code.error().message;
   ASSERT_TRUE(kept.has_value());
-  // No main thread runs posted work any more: the call must not wait for one.
+  // The application and its window are still there, but no main thread runs posted work any
+  // more: a call from another thread must not wait for one.
   auto answer = std::make_shared<std::promise<std::expected<std::string, Error>>>();
   auto result = answer->get_future();
   std::thread([window = *kept, answer] { answer->set_value(window.url()); }).detach();

@@ -35,16 +35,18 @@ PANEL = b"""<!doctype html>
 """
 
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)
-IN_OPEN = 0x20
+IN_CLOSE_NOWRITE = 0x10
 
 
-class MarkerOpens:
-    """When the marker file is opened: every check reads it, so its opens show the watcher's
-    rhythm."""
+class MarkerReads:
+    """When a reader of the marker file is done with it: every check reads it, so these show the
+    watcher's rhythm. A check's read is over by then, so that a stamp written next is news only
+    to a later check."""
 
     def __init__(self, path):
         self.fd = _libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        assert self.fd >= 0 and _libc.inotify_add_watch(self.fd, path.encode(), IN_OPEN) >= 0
+        assert self.fd >= 0
+        assert _libc.inotify_add_watch(self.fd, path.encode(), IN_CLOSE_NOWRITE) >= 0
 
     def drain(self):
         try:
@@ -54,7 +56,7 @@ class MarkerOpens:
             pass
 
     def next(self, timeout=5):
-        """The time of the next open from now on."""
+        """The time of the next read from now on."""
         self.drain()
         ready, _, _ = select.select([self.fd], [], [], timeout)
         assert ready, "no check read the marker within %s s" % timeout
@@ -137,21 +139,21 @@ class FocusHook(Propagation):
         self.platform.wait_reports("panel", 1)
         wid = program.window()
         wait_until(lambda: self.is_active(program), 10, what="the window to have the focus")
-        opens = MarkerOpens(self.marker)
-        self.addCleanup(opens.close)
+        reads = MarkerReads(self.marker)
+        self.addCleanup(reads.close)
         time.sleep(2)
         self.assertEqual(self.reactions(program), 0)
 
         # Right after a poll: a new stamp, and the window loses the focus. Only the next poll
         # reacts, 1.5 s after the last.
-        polled = opens.next()
+        polled = reads.next()
         self.write_marker(2000)
         _x(["xdotool", "windowminimize", "--sync", wid])
         wait_until(lambda: not self.is_active(program), 5, what="the window to lose the focus")
         self.assertGreater(self.wait_reactions(program, 1) - polled, 1.25)
 
         # Right after a poll again: gaining the focus reacts before the next poll is due.
-        polled = opens.next()
+        polled = reads.next()
         self.write_marker(3000)
         _x(["xdotool", "windowactivate", "--sync", wid])
         self.assertLess(self.wait_reactions(program, 2) - polled, 1.25)
