@@ -7,6 +7,11 @@ std::expected<Window, std::string> calling_window(const Invoke& call) {
   return *call.window;
 }
 
+std::expected<ResourceTable*, std::string> resources_of(const Invoke& call) {
+  if (!call.window) return std::unexpected(std::string("the call comes from no window"));
+  return &call.window->resources();
+}
+
 std::expected<Window, std::string> target_window(const Invoke& call, std::string_view kind) {
   const Args args(call);
   auto label = args.optional_text("label");

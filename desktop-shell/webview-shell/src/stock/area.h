@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "vumak/shell/app.h"
 #include "vumak/shell/args.h"
 #include "vumak/shell/channel.h"
+#include "vumak/shell/resources.h"
 #include "vumak/shell/stock.h"
 
 namespace vumak::shell::stock {
@@ -25,6 +27,24 @@ std::expected<Window, std::string> target_window(const Invoke& call,
 
 // "unknown resource id: " + id.
 std::string unknown_resource_text(std::uint64_t id);
+
+// The resource table of the webview that made the call.
+std::expected<ResourceTable*, std::string> resources_of(const Invoke& call);
+
+// The caller's resource `rid` as a T; `not_a` ends the error text for another kind of
+// resource ("resource 3 is " + not_a).
+template <class T>
+std::expected<std::shared_ptr<T>, std::string> resource_of(const Invoke& call, std::uint64_t rid,
+                                                           std::string_view not_a) {
+  auto table = resources_of(call);
+  if (!table) return std::unexpected(table.error());
+  auto resource = (*table)->get(rid);
+  if (!resource) return std::unexpected(unknown_resource_text(rid));
+  auto typed = std::dynamic_pointer_cast<T>(resource);
+  if (!typed)
+    return std::unexpected("resource " + std::to_string(rid) + " is " + std::string(not_a));
+  return typed;
+}
 
 Json size_json(PhysicalSize size);
 Json position_json(PhysicalPosition position);

@@ -7,15 +7,9 @@
 namespace vumak::shell::stock::image {
 namespace {
 
-std::expected<ResourceTable*, std::string> table_of(const Invoke& call) {
-  auto window = calling_window(call);
-  if (!window) return std::unexpected(window.error());
-  return &window->resources();
-}
-
 StockAnswer keep(const Invoke& call, std::expected<Image, Error> image) {
   if (!image) return std::unexpected(std::move(image.error().message));
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   return Json((*table)->add(std::make_shared<Image>(std::move(*image))));
 }
@@ -23,13 +17,7 @@ StockAnswer keep(const Invoke& call, std::expected<Image, Error> image) {
 std::expected<std::shared_ptr<Image>, std::string> image_of(const Invoke& call) {
   auto rid = Args(call).required_u64("rid");
   if (!rid) return std::unexpected(rid.error());
-  auto table = table_of(call);
-  if (!table) return std::unexpected(table.error());
-  auto resource = (*table)->get(*rid);
-  if (!resource) return std::unexpected(unknown_resource_text(*rid));
-  auto image = std::dynamic_pointer_cast<Image>(resource);
-  if (!image) return std::unexpected("resource " + std::to_string(*rid) + " is not an image");
-  return image;
+  return resource_of<Image>(call, *rid, "not an image");
 }
 
 }  // namespace

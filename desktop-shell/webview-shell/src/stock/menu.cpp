@@ -15,11 +15,6 @@ namespace {
 // Nested item descriptions go no deeper than menus may nest.
 constexpr std::size_t max_description_depth = max_depth + 1;
 
-std::expected<ResourceTable*, std::string> table_of(const Invoke& call) {
-  if (!call.window) return std::unexpected(std::string("the call comes from no webview"));
-  return &call.window->resources();
-}
-
 bool held(const ResourceTable& table, const Node& node) {
   return node.rid != 0 && table.get(node.rid).get() == &node;
 }
@@ -37,13 +32,7 @@ Json describe_or_null(ResourceTable& table, const std::shared_ptr<Node>& node) {
 
 std::expected<std::shared_ptr<Node>, std::string> node_by_rid(const Invoke& call,
                                                               std::uint64_t rid) {
-  auto table = table_of(call);
-  if (!table) return std::unexpected(table.error());
-  auto resource = (*table)->get(rid);
-  if (!resource) return std::unexpected(unknown_resource_text(rid));
-  auto node = std::dynamic_pointer_cast<Node>(resource);
-  if (!node) return std::unexpected("resource " + std::to_string(rid) + " is no menu or menu item");
-  return node;
+  return resource_of<Node>(call, rid, "no menu or menu item");
 }
 
 std::expected<std::shared_ptr<Node>, std::string> node_of(const Invoke& call,
@@ -68,14 +57,9 @@ std::expected<IconPixels, std::string> icon_by_rid(const Invoke& call, const Arg
                                                    const Json& value) {
   if (!value.is_number_unsigned())
     return std::unexpected(args.invalid("icon", "expected the resource id of an image"));
-  auto table = table_of(call);
-  if (!table) return std::unexpected(table.error());
-  const auto rid = value.get<std::uint64_t>();
-  auto resource = (*table)->get(rid);
-  if (!resource) return std::unexpected(unknown_resource_text(rid));
-  auto image = std::dynamic_pointer_cast<Image>(resource);
-  if (!image) return std::unexpected("resource " + std::to_string(rid) + " is not an image");
-  return IconPixels{image->rgba(), image->width(), image->height()};
+  auto image = resource_of<Image>(call, value.get<std::uint64_t>(), "not an image");
+  if (!image) return std::unexpected(image.error());
+  return IconPixels{(*image)->rgba(), (*image)->width(), (*image)->height()};
 }
 
 // Makes nodes from a page's descriptions; they reach the resource table only once the whole
@@ -198,7 +182,7 @@ std::expected<std::shared_ptr<Node>, std::string> Maker::item(const Args& args, 
 StockAnswer put_items(Invoke& call, std::optional<std::size_t> position) {
   auto menu = container_of(call);
   if (!menu) return std::unexpected(menu.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   const Args args(call);
   Maker maker(call);
@@ -371,7 +355,7 @@ std::expected<std::shared_ptr<Node>, std::string> optional_menu(const Invoke& ca
 }
 
 StockAnswer create(Invoke& call) {
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   Maker maker(call);
   auto node = maker.make(Args(call), 0);
@@ -381,7 +365,7 @@ StockAnswer create(Invoke& call) {
 }
 
 StockAnswer create_default(Invoke& call) {
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   auto menu = Node::make(Kind::Menu, "");
   const auto submenu = [&](std::string text, std::initializer_list<Predefined> items) {
@@ -426,7 +410,7 @@ StockAnswer remove_at(Invoke& call) {
   if (!menu) return std::unexpected(menu.error());
   auto position = Args(call).required_u64("position");
   if (!position) return std::unexpected(position.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   return describe_or_null(**table, (*menu)->remove_at(static_cast<std::size_t>(*position)));
 }
@@ -436,7 +420,7 @@ StockAnswer get(Invoke& call) {
   if (!menu) return std::unexpected(menu.error());
   auto id = Args(call).required_text("id");
   if (!id) return std::unexpected(id.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   for (const auto& item : (*menu)->items())
     if (item->id() == *id) return describe(**table, item);
@@ -446,7 +430,7 @@ StockAnswer get(Invoke& call) {
 StockAnswer items(Invoke& call) {
   auto menu = container_of(call);
   if (!menu) return std::unexpected(menu.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   Json list = Json::array();
   for (const auto& item : (*menu)->items()) list.push_back(describe(**table, item));
@@ -583,7 +567,7 @@ StockAnswer popup(Invoke& call) {
 StockAnswer set_as_app_menu(Invoke& call) {
   auto menu = menu_or_none(call);
   if (!menu) return std::unexpected(menu.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   AppMenuState* state = app_menu_state(call.app);
   if (state == nullptr) return std::unexpected(std::string("the call comes from no application"));
@@ -606,7 +590,7 @@ StockAnswer set_as_app_menu(Invoke& call) {
 StockAnswer set_as_window_menu(Invoke& call) {
   auto menu = menu_or_none(call);
   if (!menu) return std::unexpected(menu.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());

@@ -365,11 +365,6 @@ std::expected<TrayIcons*, std::string> icons_of(const Invoke& call) {
   return call.app->try_state<TrayIcons>();
 }
 
-std::expected<ResourceTable*, std::string> table_of(const Invoke& call) {
-  if (!call.window) return std::unexpected(std::string("the call comes from no webview"));
-  return &call.window->resources();
-}
-
 Json handle_of(ResourceTable& table, const std::shared_ptr<TrayIcon>& icon) {
   return {{"rid", table.add(std::make_shared<TrayHandle>(icon))}, {"id", icon->id()}};
 }
@@ -377,13 +372,9 @@ Json handle_of(ResourceTable& table, const std::shared_ptr<TrayIcon>& icon) {
 std::expected<std::shared_ptr<TrayIcon>, std::string> icon_of(const Invoke& call) {
   auto rid = Args(call).required_u64("rid");
   if (!rid) return std::unexpected(rid.error());
-  auto table = table_of(call);
-  if (!table) return std::unexpected(table.error());
-  auto resource = (*table)->get(*rid);
-  if (!resource) return std::unexpected(unknown_resource_text(*rid));
-  auto handle = std::dynamic_pointer_cast<TrayHandle>(resource);
-  if (!handle) return std::unexpected("resource " + std::to_string(*rid) + " is not a tray icon");
-  auto icon = handle->icon.lock();
+  auto handle = resource_of<TrayHandle>(call, *rid, "not a tray icon");
+  if (!handle) return std::unexpected(handle.error());
+  auto icon = (*handle)->icon.lock();
   if (!icon) return std::unexpected(std::string("the tray icon was removed"));
   return icon;
 }
@@ -394,13 +385,7 @@ std::expected<std::shared_ptr<Image>, std::string> optional_image(const Invoke& 
   auto rid = Args(call).optional_u64(key);
   if (!rid) return std::unexpected(rid.error());
   if (!*rid) return nullptr;
-  auto table = table_of(call);
-  if (!table) return std::unexpected(table.error());
-  auto resource = (*table)->get(**rid);
-  if (!resource) return std::unexpected(unknown_resource_text(**rid));
-  auto image = std::dynamic_pointer_cast<Image>(resource);
-  if (!image) return std::unexpected("resource " + std::to_string(**rid) + " is not an image");
-  return image;
+  return resource_of<Image>(call, **rid, "not an image");
 }
 
 // Runs `change` on the icon the call names.
@@ -429,7 +414,7 @@ StockAnswer create(Invoke& call) {
   const Args args(call);
   auto icons = icons_of(call);
   if (!icons) return std::unexpected(icons.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   auto id = args.optional_text("id");
   if (!id) return std::unexpected(id.error());
@@ -503,7 +488,7 @@ StockAnswer get_by_id(Invoke& call) {
   if (!id) return std::unexpected(id.error());
   auto icons = icons_of(call);
   if (!icons) return std::unexpected(icons.error());
-  auto table = table_of(call);
+  auto table = resources_of(call);
   if (!table) return std::unexpected(table.error());
   const auto found = (*icons)->by_id.find(*id);
   if (found == (*icons)->by_id.end()) return Json(nullptr);
