@@ -42,7 +42,8 @@
   const dataViewBuffer = getter(DataView.prototype, 'buffer');
   const dataViewOffset = getter(DataView.prototype, 'byteOffset');
   const dataViewLength = getter(DataView.prototype, 'byteLength');
-  const bufferLengths = {'[object ArrayBuffer]': getter(ArrayBuffer.prototype, 'byteLength')};
+  const bufferLengths = makeObject(null);
+  bufferLengths['[object ArrayBuffer]'] = getter(ArrayBuffer.prototype, 'byteLength');
   if (typeof SharedArrayBuffer === 'function')
     bufferLengths['[object SharedArrayBuffer]'] = getter(SharedArrayBuffer.prototype, 'byteLength');
 
@@ -90,10 +91,15 @@
     }
   }
 
-  function latin1(view) {
+  function lengthOf(bytes) {
+    return apply(typedArrayLength, bytes, []);
+  }
+
+  function latin1(bytes) {
     let out = '';
-    for (let i = 0; i < view.length; i += 0x8000)
-      out += apply(fromCharCode, null, apply(subarray, view, [i, i + 0x8000]));
+    const length = lengthOf(bytes);
+    for (let i = 0; i < length; i += 0x8000)
+      out += apply(fromCharCode, null, apply(subarray, bytes, [i, i + 0x8000]));
     return out;
   }
 
@@ -133,19 +139,19 @@
       this.bytes -= count;
     }
 
-    takeValues(count) {
-      if (count > this.values) throw new Refusal(bounds.tooManyValues);
-      this.values -= count;
+    takeValue() {
+      if (this.values === 0) throw new Refusal(bounds.tooManyValues);
+      this.values -= 1;
     }
 
-    bytesText(view) {
-      this.takeBytes(view.length);
-      return latin1(view);
+    bytesText(bytes) {
+      this.takeBytes(lengthOf(bytes));
+      return latin1(bytes);
     }
 
     // The copy of `value`; undefined for what JSON leaves out (undefined, functions, symbols).
     value(value, depth) {
-      this.takeValues(1);
+      this.takeValue();
       switch (typeof value) {
         case 'string':
           this.takeBytes(value.length);
@@ -182,7 +188,8 @@
       const names = keysOf(value);
       if (names.length > this.values) throw new Refusal(bounds.tooManyValues);
       const members = makeObject(null);
-      for (const name of names) {
+      for (let i = 0; i < names.length; i++) {
+        const name = names[i];
         this.takeBytes(name.length);
         const wellFormedName = text(name);
         if (depth === 0) this.member = wellFormedName;

@@ -25,7 +25,8 @@
       return new Promise((resolve) => resolve(handler(String(cmd), sent)));
     }
     if (typeof send !== 'function') return Promise.reject('the command channel is not available');
-    return send(String(cmd), sent);
+    // The channel makes the name text itself, so that a name that cannot be is a refusal too.
+    return send(cmd, sent);
   }
 
   // --- event -------------------------------------------------------------------------------

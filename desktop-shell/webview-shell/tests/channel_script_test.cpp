@@ -137,11 +137,13 @@ TEST_F(ChannelScript, RefusesBeforePostingWhatItCannotSend) {
 }
 
 TEST_F(ChannelScript, ThePageCannotStandInForWhatTheScriptUses) {
-  eval(R"(Object.defineProperty(Object.prototype, 'k', {set() { throw new Error('setter'); }});
+  eval(R"(var sample = {k: [new Uint8Array([7])], s: 'a\ud800'};
+    Object.defineProperty(Object.prototype, 'k', {set() { throw new Error('setter'); }});
     Array.isArray = () => false; Object.keys = () => []; String.prototype.toWellFormed = () => 'x';
     String.prototype.isWellFormed = () => true; ArrayBuffer.isView = () => false;
-    Promise.prototype.then = () => 'hijacked'; Reflect.apply = () => 'hijacked';)");
-  EXPECT_EQ(send("'cmd'", "{k: [new Uint8Array([7])], s: 'a\\ud800'}"),
+    Promise.prototype.then = () => 'hijacked'; Reflect.apply = () => 'hijacked';
+    Array.prototype[Symbol.iterator] = function* () { throw new Error('iterated'); };)");
+  EXPECT_EQ(send("'cmd'", "sample"),
             "[{\"call\":\"KEYcmd\",\"payload\":{\"k\":[{\"KEY\":\"\\u0007\"}],\"s\":\"a\xEF\xBF\xBD"
             "\"}}]");
 }
