@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_impl.h"
+#include "js_eval.h"
 #include "vumak/shell/gobject.h"
 
 namespace vumak::shell {
@@ -36,18 +37,7 @@ class ChannelScript : public testing::Test {
     for (const InitScript& script : internal_scripts(config)) eval(script.source.c_str());
   }
 
-  std::string eval(const char* source) {
-    auto value = adopt(jsc_context_evaluate(context_.get(), source, -1));
-    if (auto* thrown = jsc_context_get_exception(context_.get())) {
-      const std::string text = std::string("thrown: ") + jsc_exception_get_message(thrown);
-      jsc_context_clear_exception(context_.get());
-      return text;
-    }
-    char* text = jsc_value_to_string(value.get());
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
-  }
+  std::string eval(const char* source) { return eval_js(context_.get(), source); }
 
   // The message posted for a call of `cmd` with `args` (JSON text), or "refused: " + the text.
   std::string send(const std::string& cmd, const std::string& args) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "js_eval.h"
 #include "vumak/shell/gobject.h"
 
 namespace vumak::shell {
@@ -23,18 +24,7 @@ class PageApi : public testing::Test {
     eval(script.c_str());
   }
 
-  std::string eval(const char* source) {
-    auto value = adopt(jsc_context_evaluate(context_.get(), source, -1));
-    if (auto* thrown = jsc_context_get_exception(context_.get())) {
-      const std::string text = std::string("thrown: ") + jsc_exception_get_message(thrown);
-      jsc_context_clear_exception(context_.get());
-      return text;
-    }
-    char* text = jsc_value_to_string(value.get());
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
-  }
+  std::string eval(const char* source) { return eval_js(context_.get(), source); }
 
   // The JSON text of what `expression` gives, awaited; "rejected: " + the reason for a refusal.
   // Promise jobs run before the evaluation returns.
